@@ -1,0 +1,1 @@
+// Keeps dv_core non-empty while its folders fill in.

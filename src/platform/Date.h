@@ -1,0 +1,76 @@
+#pragma once
+// Date: local wall-clock fields with the program's date semantics.
+//
+// TotalSeconds counts wall-clock seconds since 1904-01-01 00:00:00 local time, so 0 is that
+// moment in every time zone and adding 86,400 keeps the time of day across DST changes.
+// Field setters carry an overflow into the next field (month 14 = February of the next year,
+// second 75 = one minute and 15 seconds). SetYMD sets a calendar day exactly.
+// Conversions to and from file-system time go through the local time zone, here only.
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+#include <compare>
+
+class QLocale;
+
+class Date {
+public:
+  // A new Date holds the current local date and time (through the clock seam in Clock.h).
+  Date();
+  static Date FromFields(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+  static Date FromTotalSeconds(qint64 secs);
+
+  int Year() const;
+  int Month() const;
+  int Day() const;
+  int Hour() const;
+  int Minute() const;
+  int Second() const;
+  int DayOfWeek() const;  // 1 = Sunday ... 7 = Saturday
+
+  // Each setter carries an overflow (or a negative value) into the next larger field.
+  void SetYear(int v);
+  void SetMonth(int v);
+  void SetDay(int v);
+  void SetHour(int v);
+  void SetMinute(int v);
+  void SetSecond(int v);
+  // Exactly that calendar day; the time of day stays. Out-of-range day/month carry.
+  void SetYMD(int year, int month, int day);
+  void SetHMS(int hour, int minute, int second);
+
+  double TotalSeconds() const;          // the framework's Double view
+  void SetTotalSeconds(double secs);    // saturates into the supported range
+  qint64 TotalSecondsExact() const;     // exact 64-bit value
+  void SetTotalSecondsExact(qint64 secs);
+
+  // Kept for the program's use; it does not shift the wall-clock fields.
+  double GMTOffset() const { return mGMTOffset; }
+  void SetGMTOffset(double hours) { mGMTOffset = hours; }
+
+  QString SQLDateTime() const;  // "YYYY-MM-DD HH:MM:SS"
+  QString SQLDate() const;      // "YYYY-MM-DD"
+  // The locale's short date format, forced to a four-digit year.
+  QString ShortDate() const;
+  QString ShortDate(const QLocale& locale) const;
+  static QString ShortDateFormat(const QLocale& locale);
+  // Parses a date typed in the locale's short format (a two-digit year means 2000 + it).
+  // Returns the calendar day at 00:00:00, or nothing when the text is not a valid date.
+  static std::optional<Date> ParseShortDate(const QString& text);
+  static std::optional<Date> ParseShortDate(const QString& text, const QLocale& locale);
+
+  // File-system time (Unix seconds, UTC) through the local time zone. A local time inside a
+  // DST gap moves forward.
+  static Date FromUnixTime(qint64 unixSeconds);
+  qint64 ToUnixTime() const;
+
+  static constexpr int MinYear = 1;
+  static constexpr int MaxYear = 9999;
+
+  friend bool operator==(const Date& a, const Date& b) { return a.mSecs == b.mSecs; }
+  friend std::strong_ordering operator<=>(const Date& a, const Date& b) { return a.mSecs <=> b.mSecs; }
+
+private:
+  qint64 mSecs = 0;         // wall-clock seconds since 1904-01-01 00:00:00
+  double mGMTOffset = 0;
+};

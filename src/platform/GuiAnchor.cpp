@@ -1,0 +1,1 @@
+// Keeps dv_gui non-empty while its folders fill in.
