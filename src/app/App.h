@@ -5,7 +5,10 @@
 #include "platform/FolderItem.h"
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 #include <exception>
+
+class QAction;
 
 class App : public QApplication {
   Q_OBJECT
@@ -38,6 +41,25 @@ public:
   bool HelpVisitWebsite_Action();
   bool FilePreferences_Action();
   bool HelpCheckforUpdate_Action();
+  // Start routine steps after the App exists: bind the six items, create the main window
+  // (hidden), then Launch: open event, the main window's open event, quitting after the last
+  // window from then on, and the documents named on the command line.
+  void AddMenuHandlers();
+  void MakeDefaultView();
+  void Launch(const QStringList& documentArguments);
+  // A command-line argument as a file, resolved against the current folder (nil when empty).
+  static FolderItem DocumentFromArgument(const QString& argument);
+  // The command line's text: the arguments joined by single blanks.
+  QString CommandLine;
+  // Addresses that the Help menu opens.
+  static QString DonateUrl();
+  static QString HomeUrl();
+  // The About item, found by name in the menu bar.
+  static QAction* AppleAbout();
+
+private:
+  bool mClosed = false;   // Event_Close has run
+public:
 
   // ---- Crash reporting (src/reporting/AppCrash.cpp) ----
   bool Event_UnhandledException(std::exception_ptr error);

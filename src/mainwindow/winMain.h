@@ -6,11 +6,13 @@
 // below names the file that implements it; add members only to your own section.
 #include "platform/Date.h"
 #include "platform/FolderItem.h"
+#include "platform/WindowBuilder.h"
 #include "platform/Worker.h"
 #include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <array>
+#include <memory>
 
 class QCheckBox;
 class QGroupBox;
@@ -26,6 +28,9 @@ class UpDownArrows;
 class FileListBox;
 class FileListModel;
 class DropGroupBox;
+class QMimeData;
+class QCloseEvent;
+class QEvent;
 
 enum class DateTimeMode : int { Absolute = 0, Offset = 1, CurrentSystem = 2 };
 namespace RunKind {
@@ -42,11 +47,13 @@ enum : int {
 class winMain : public QMainWindow {
   Q_OBJECT
 public:
-  // The one main window; created (and opened) on first use.
+  // The one main window; created (hidden, not yet opened) on first use.
   static winMain* instance();
   // The window if it exists, without creating it.
   static winMain* existing();
   ~winMain() override;
+  // Runs the open event, then shows the window. Called once, after App read the preferences.
+  void Open();
 
   // ---- State (winMain.cpp) ----
   Date d;
@@ -62,6 +69,14 @@ public:
   int dYear = 0;
   Date FirstDate;
   Date dNow;
+
+  // Window events (winMain.cpp).
+  void Event_Open();
+  void Event_Activate();
+  void Event_Deactivate();
+  void Event_Close();
+  // Where "default.dvs" and the proposed "Datovane Settings.dvs" live; empty when unavailable.
+  static QString SettingsFolderPath();
 
   // ---- Controls (winMain_layout.cpp), named exactly as the layout names them ----
   DropGroupBox* GroupListFilter = nullptr;
@@ -108,6 +123,17 @@ public:
   ButtonCanvas* btnDelete = nullptr;
   QPushButton* pbGo = nullptr;
   QProgressBar* prProg = nullptr;
+  // The layout: one row per control in creation order (a parent before its children); the
+  // two worker threads are rows without a widget.
+  struct LayoutRow {
+    ControlSpec spec;
+    bool thread = false;
+  };
+  static QList<LayoutRow> LayoutTable();
+  static constexpr int LayoutWidth = 758;
+  static constexpr int LayoutHeight = 661;
+  // The window's content (the area below the menu bar) that the layout's coordinates refer to.
+  QWidget* content() const;
   // Radio-button control arrays, addressed by DateTimeMode index.
   QRadioButton* rbtnDateMode(int index) const { return mDateMode.at(index); }
   QRadioButton* rbtnTimeMode(int index) const { return mTimeMode.at(index); }
@@ -125,6 +151,60 @@ public:
   bool ParseDateField(bool showErrors);
   void UpdateGUI();
 
+  // ---- Date and time entry handlers (winMain_entry.cpp) ----
+  void chkCreationDate_Action();
+  void chkModificationDate_Action();
+  void GroupNewDate_Open();
+  void GroupNewDate_DropObject(const QMimeData* data);
+  void chkDate_Action();
+  void ChkTime_Action();
+  void stDate_LostFocus();
+  void btnDate_Action();
+  void udDay_Down();
+  void udDay_Up();
+  void stDay_TextChange();
+  void stDay_KeyUp(const QString& key);
+  void stDay_LostFocus();
+  void udMonth_Down();
+  void udMonth_Up();
+  void stMonth_TextChange();
+  void stMonth_KeyUp(const QString& key);
+  void stMonth_LostFocus();
+  void udYear_Down();
+  void udYear_Up();
+  void stYear_TextChange();
+  void stYear_KeyUp(const QString& key);
+  void stYear_LostFocus();
+  void rbtnDateMode_Action(int index);
+  void rbtnTimeMode_Action(int index);
+  void udPosNeg1_Up();
+  void udPosNeg1_Down();
+  void udSecond1_Up();
+  void udSecond1_Down();
+  void stHour1_LostFocus();
+  void stHour1_KeyUp(const QString& key);
+  void udHour1_Up();
+  void udHour1_Down();
+  void stMinute1_LostFocus();
+  void stMinute1_KeyUp(const QString& key);
+  void udMinute1_Up();
+  void udMinute1_Down();
+  void stSecond1_LostFocus();
+  void stSecond1_KeyUp(const QString& key);
+  void stHour_LostFocus();
+  void stHour_KeyUp(const QString& key);
+  void udHour_Up();
+  void udHour_Down();
+  void stMinute_KeyUp(const QString& key);
+  void stMinute_LostFocus();
+  void udMinute_Up();
+  void udMinute_Down();
+  void stSecond_KeyUp(const QString& key);
+  void stSecond_LostFocus();
+  void udSecond_Up();
+  void udSecond_Down();
+  void pbGo_Action();
+
   // ---- File list (winMain_list.cpp) ----
   void InitializeList();
   void UpdateFileCount();
@@ -132,14 +212,38 @@ public:
                       bool contents, int depth);
   void DeleteItem(bool reselect);
   FileListModel* fileModel() const { return mFileModel; }
+  // The drop on "Drop files and folders here:". Open declares the drops the group takes and
+  // binds its handlers; DragEnter returns true to refuse the drag.
+  void GroupFiles_Open();
+  bool GroupFiles_DragEnter();
+  void GroupFiles_DropObject(const QList<FolderItem>& items);
+  // lFiles' handlers (FileListBox calls them); true means handled.
+  bool lFiles_KeyDown(const QString& key);
+  bool lFiles_HeaderPressed(int column);
+  bool lFiles_DragRow(int row, class QMimeData* data);
+  void btnDelete_Action();
+  // The three item-kind filters only re-apply the enable rules.
+  void chkFiles_Action();
+  void chkFolders_Action();
+  void chkAliases_Action();
+  // Items the last read could not list ("path: reason"), at most a few.
+  QStringList UnreadableItems() const { return mUnreadable; }
+  int UnreadableCount() const { return mUnreadableCount; }
 
   // ---- Settings files (winMain_settings.cpp) ----
   QString RetrieveSettings();
   void ApplySettings(const QString& text);
   void SaveSettings(bool asDefault);
-  void LoadSettings(FolderItem file);   // nil: ask the user
+  // nil: ask the user. Returns whether a file was read and applied (false after a cancelled
+  // dialog or a read error, whose message has been shown).
+  bool LoadSettings(FolderItem file);
   static bool c_str2bool(const QString& s);
   static QString c_bool2str(bool b);
+  // "default.dvs" and the first suggestion of Save Settings ("Datovane Settings.dvs") in the
+  // per-user settings folder; nil when there is none. The folder is created only when a file
+  // is written there.
+  static FolderItem DefaultSettingsFile();
+  static FolderItem InitialLastFile();
 
   // ---- Run start and change engine (winMain_run.cpp) ----
   void Run(int mode);
@@ -156,18 +260,36 @@ public:
   bool SpecialBackDateAll_Action();
   bool SpecialSetModificationToCreation_Action();
   bool SpecialSetCreationToModification_Action();
+  // Binds the handlers above to their menu items by name.
+  void AddMenuHandlers();
+  // Enables Remove and the five Special commands while the list has rows and no worker runs.
+  void Event_EnableMenuItems();
+  // Remove and the Special commands: the list has rows and no worker runs.
+  bool ListCommandsAllowed() const;
 
 protected:
   winMain();
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // ---- Layout (winMain_layout.cpp) ----
+  void Layout();
+  void CreateControls();
 
 private:
+  std::unique_ptr<WindowBuilder> mUi;
   std::array<QRadioButton*, 3> mDateMode{};
   std::array<QRadioButton*, 3> mTimeMode{};
   FileListModel* mFileModel = nullptr;
 
   // ---- list section private members (winMain_list.cpp) ----
   Task threadReadFolderItems_Run();
+  void NoteUnreadable(const FolderItem& item, const QString& reason);
+  QStringList mUnreadable;
+  int mUnreadableCount = 0;
 
   // ---- run section private members (winMain_run.cpp) ----
   Task threadChangeDate_Run();
+  friend class RunWindowHost;
 };

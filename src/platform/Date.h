@@ -28,7 +28,9 @@ public:
   int Second() const;
   int DayOfWeek() const;  // 1 = Sunday ... 7 = Saturday
 
-  // Each setter carries an overflow (or a negative value) into the next larger field.
+  // Each setter carries an overflow (or a negative value) into the next larger field. Year,
+  // month and day set one after another land exactly on that day (31 January, then month 2,
+  // then day 15 gives 15 February), although in between the value reads as carried.
   void SetYear(int v);
   void SetMonth(int v);
   void SetDay(int v);
@@ -71,6 +73,18 @@ public:
   friend std::strong_ordering operator<=>(const Date& a, const Date& b) { return a.mSecs <=> b.mSecs; }
 
 private:
+  struct Uninitialized {};
+  explicit Date(Uninitialized) {}
+  struct Fields;
+  Fields fields() const;
+  void setDate(qint64 y, qint64 mo, qint64 d);
+  void setTime(qint64 h, qint64 mi, qint64 s);
+  void baseDate(qint64& y, qint64& mo, qint64& d) const;
+
   qint64 mSecs = 0;         // wall-clock seconds since 1904-01-01 00:00:00
   double mGMTOffset = 0;
+  // A day set past its month's end (31 February on the way from 31 January to 15 February),
+  // kept as typed until the next setter; the value itself is already carried into March.
+  bool mPending = false;
+  int mPendY = 0, mPendM = 0, mPendD = 0;
 };

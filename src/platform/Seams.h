@@ -9,8 +9,11 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 class QWidget;
+class QMessageBox;
+class QFileDialog;
 
 // Message box codes: buttons 0 OK, 1 OK/Cancel, 4 Yes/No; icons 16 stop, 32 question,
 // 48 caution; +256 makes the second button the default. Answers 1 OK, 2 Cancel, 6 Yes, 7 No.
@@ -70,7 +73,7 @@ struct Script {
   QString clipboard;
   bool shift = false;
   bool option = false;
-  QList<QRect> screens{QRect(0, 0, 1920, 1080)};
+  QList<QRect> screens = QList<QRect>(1, QRect(0, 0, 1920, 1080));
   QList<int> pauses;                  // ms of each pause (a pause advances a fake clock if set)
   std::function<void(int)> onPause;
 };
@@ -86,4 +89,12 @@ private:
   Script* mPrevious;
 };
 Script* Current();  // the installed script, or nullptr
+
+// The real dialogs as they are built before they are shown, so their set-up can be checked
+// without running them.
+std::unique_ptr<QMessageBox> MakeMsgBox(const QString& text, int code, const QString& title);
+// The coded answer for the button clicked in such a box (closed without one: Cancel or No
+// where the box has it, else the first button's answer).
+int MsgBoxAnswerFor(const QMessageBox& box, int code);
+std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialogRequest& request, bool save);
 }

@@ -8,6 +8,7 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <utility>
 
 class Task {
 public:
@@ -25,9 +26,31 @@ public:
   void await_resume();
   Handle handle() const { return mH; }
   bool Done() const { return !mH || mH.done(); }
+  // Runs the task right here to its end, its yields costing nothing (for code outside a
+  // worker, and for tests). Rethrows what the task threw.
+  void RunToCompletion();
 
 private:
   Handle mH;
+};
+
+struct Task::promise_type {
+  std::coroutine_handle<> continuation;  // the awaiting coroutine, resumed when this one ends
+  std::exception_ptr error;
+
+  Task get_return_object() { return Task(Handle::from_promise(*this)); }
+  std::suspend_always initial_suspend() noexcept { return {}; }
+  struct FinalAwaiter {
+    bool await_ready() const noexcept { return false; }
+    std::coroutine_handle<> await_suspend(Handle h) noexcept {
+      auto c = h.promise().continuation;
+      return c ? c : std::noop_coroutine();
+    }
+    void await_resume() const noexcept {}
+  };
+  FinalAwaiter final_suspend() noexcept { return {}; }
+  void return_void() noexcept {}
+  void unhandled_exception() noexcept { error = std::current_exception(); }
 };
 
 class Worker : public QObject {
@@ -38,6 +61,8 @@ public:
 
   using Body = std::function<Task()>;
   // Starts the body; the first slice runs from the event loop and Run returns at once.
+  // Ignored while a body is running. An exception the body does not catch ends it (Finished is
+  // emitted) and goes on out of the event-loop callback, to the application's notify().
   void Run(Body body);
   bool IsRunning() const;
 
@@ -55,10 +80,11 @@ public:
 
   static void SetSliceMilliseconds(int ms);
 
+  struct State;  // the running body and its slice; internal
+
 signals:
   void Finished();
 
 private:
-  struct State;
   State* mState;
 };

@@ -1,0 +1,100 @@
+#pragma once
+// ChangeEngine: the date arithmetic and the per-item writes of a change run, without widgets.
+//
+// The main window takes the snapshot and hands the run a Host that gives it the list's rows and
+// shows the results; the run itself (work list, reference date, each kind's writes, the order
+// that never puts a creation date after its modification date, cancelling) lives here so it
+// can be driven over real files without a window.
+#include "platform/Date.h"
+#include "platform/FolderItem.h"
+#include "platform/Worker.h"
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace ChangeEngine {
+
+// Read once, at the start of a run.
+struct Snapshot {
+  bool creation = false;
+  bool modification = false;
+  bool date = false;
+  bool time = false;
+  int timeMode = 0;        // DateTimeMode
+  int dateMode = 0;        // DateTimeMode
+  qint32 timeOffset = 0;   // signed seconds
+  qint64 dayOffset = 0;    // signed seconds (days x 86,400)
+};
+
+// Read again for each item: a settings file loaded during a run reaches the items after it.
+struct ItemValues {
+  Date d;
+  int dMonth = 0;
+  int dYear = 0;
+  Date dNow;
+  Date FirstDate;
+};
+
+// Sign of ddSign times the clock fields of dd, in seconds.
+qint32 TimeOffsetSeconds(const Date& dd, int ddSign);
+// Exact over the whole 32-bit range of dDay.
+qint64 DayOffsetSeconds(int dDay);
+
+// Applies the date part, then the time part (creation first, then modification), then raises
+// either date to FirstDate when it is earlier.
+void ComputeNewDates(Date& creation, Date& modification, const Snapshot& snap,
+                     const ItemValues& values);
+
+// Called after every single date write (successful or not), with the item written.
+using WriteObserver = std::function<void(const FolderItem&)>;
+
+// Writes the chosen dates so that the item's creation date is never later than its
+// modification date after any single write (unless it already was before the first one).
+// Stops at the first refused write and puts the item's dates back as they were (a value the
+// file system changed anyway included), so a failed item keeps its old dates.
+// The item's current dates are taken from its status, which the caller has read fresh.
+bool WriteDates(FolderItem& item, bool creation, bool modification, Date newCreation,
+                Date newModification, QString* error = nullptr,
+                const WriteObserver& observer = {});
+
+// What the run needs of the window.
+class Host {
+public:
+  virtual ~Host() = default;
+  virtual int RowCount() const = 0;
+  virtual FolderItem RowItem(int row) const = 0;
+  virtual void SetRowDates(int row, const QString& modified, const QString& created) = 0;
+  virtual void SelectRow(int row) = 0;
+  virtual void ScrollToRow(int row) = 0;
+  // maximum 0 shows an indeterminate bar.
+  virtual void SetProgress(int maximum, int value) = 0;
+  virtual bool Cancelled() const = 0;
+  virtual ItemValues Values() const = 0;
+};
+
+struct Failure {
+  QString path;
+  QString reason;
+};
+
+struct Result {
+  int handled = 0;           // rows re-read and selected
+  int failedCount = 0;       // items that could not be changed
+  QList<Failure> failures;   // the first MaxListedFailures of them
+  bool cancelled = false;
+  static constexpr int MaxListedFailures = 20;
+};
+
+// One change run of the given RunKind over the host's rows. Yields after every row (and every
+// child looked at by FoldersToNewest); polls Cancelled after each row. host and result must
+// outlive the task.
+Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserver observer = {});
+
+// The "Caution" confirmation text of winMain.Run.
+QString CautionText(int mode, bool creation, bool modification, int rowCount,
+                    const QString& firstName);
+
+// The one message after a run in which some items could not be changed ("" when none).
+QString FailureText(const Result& result);
+
+}  // namespace ChangeEngine

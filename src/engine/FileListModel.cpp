@@ -1,0 +1,265 @@
+#include "engine/FileListModel.h"
+
+#include "platform/Exceptions.h"
+#include <QMimeData>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+// Above this many separate blocks a removal is announced as a reset: one signal per block
+// would make the views walk the list once per block.
+constexpr int MaxRemovalBlocks = 16;
+// New rows reach the views at most this often while a read goes on: each announcement costs
+// the views a relayout and a repaint, and at 100 per second that is most of a large read.
+constexpr int FlushIntervalMs = 100;
+
+void PutDigits(char* at, int value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    at[i] = char('0' + value % 10);
+    value /= 10;
+  }
+}
+}
+
+QString FileListModel::DateText(const Date& date) {
+  const int year = date.Year();
+  if (year < 1 || year > 9999) return date.SQLDateTime();
+  // The SQL date-time text, without a format string: every painted date cell comes here.
+  char text[19];
+  PutDigits(text, year, 4);
+  text[4] = '-';
+  PutDigits(text + 5, date.Month(), 2);
+  text[7] = '-';
+  PutDigits(text + 8, date.Day(), 2);
+  text[10] = ' ';
+  PutDigits(text + 11, date.Hour(), 2);
+  text[13] = ':';
+  PutDigits(text + 14, date.Minute(), 2);
+  text[16] = ':';
+  PutDigits(text + 17, date.Second(), 2);
+  return QString::fromLatin1(text, 19);
+}
+
+FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {
+  mHeadings[NameColumn] = "0 Items";
+  mHeadings[ModifiedColumn] = "Modified";
+  mHeadings[CreatedColumn] = "Created";
+}
+
+FileListModel::~FileListModel() = default;
+
+const FileListModel::StoredRow& FileListModel::At(int row) const {
+  if (row < 0 || row >= ListCount())
+    throw OutOfBoundsException(QString("File list row %1 of %2").arg(row).arg(ListCount()));
+  return mRows[size_t(row)];
+}
+
+QString FileListModel::DateCell(const QString& text, qint64 secs) {
+  return text.isNull() ? DateText(Date::FromTotalSeconds(secs)) : text;
+}
+
+FileListRow FileListModel::Row(int row) const {
+  const StoredRow& r = At(row);
+  FileListRow out;
+  out.item = r.item;
+  out.name = r.name;
+  out.modified = DateCell(r.modifiedText, r.modifiedSecs);
+  out.created = DateCell(r.createdText, r.createdSecs);
+  out.depth = r.depth;
+  return out;
+}
+
+QString FileListModel::Cell(int row, int column) const {
+  const StoredRow& r = At(row);
+  switch (column) {
+  case NameColumn: return r.name;
+  case ModifiedColumn: return DateCell(r.modifiedText, r.modifiedSecs);
+  case CreatedColumn: return DateCell(r.createdText, r.createdSecs);
+  default: throw OutOfBoundsException(QString("File list column %1").arg(column));
+  }
+}
+
+void FileListModel::SetCell(int row, int column, const QString& text) {
+  At(row);  // bounds check
+  StoredRow& r = mRows[size_t(row)];
+  // A null text would read as "format the stored date".
+  const QString value = text.isNull() ? QString("") : text;
+  switch (column) {
+  case NameColumn: r.name = text; break;
+  case ModifiedColumn: r.modifiedText = value; break;
+  case CreatedColumn: r.createdText = value; break;
+  default: throw OutOfBoundsException(QString("File list column %1").arg(column));
+  }
+  if (row < mAnnounced) {
+    const QModelIndex i = index(row, column);
+    emit dataChanged(i, i, {Qt::DisplayRole});
+  }
+}
+
+void FileListModel::SetDates(int row, const QString& modified, const QString& created) {
+  At(row);
+  StoredRow& r = mRows[size_t(row)];
+  r.modifiedText = modified.isNull() ? QString("") : modified;
+  r.createdText = created.isNull() ? QString("") : created;
+  if (row < mAnnounced)
+    emit dataChanged(index(row, ModifiedColumn), index(row, CreatedColumn), {Qt::DisplayRole});
+}
+
+void FileListModel::AddRow(FileListRow row) {
+  StoredRow& r = mRows.emplace_back();
+  r.item = std::move(row.item);
+  r.name = std::move(row.name);
+  r.modifiedText = row.modified.isNull() ? QString("") : std::move(row.modified);
+  r.createdText = row.created.isNull() ? QString("") : std::move(row.created);
+  r.depth = row.depth;
+  ScheduleFlush();
+}
+
+void FileListModel::AddItem(const FolderItem& item, int depth) {
+  StoredRow& r = mRows.emplace_back();
+  r.item = item;
+  r.name = item.DisplayName();
+  r.modifiedSecs = item.ModificationDate().TotalSecondsExact();
+  r.createdSecs = item.CreationDate().TotalSecondsExact();
+  r.depth = depth;
+  ScheduleFlush();
+}
+
+void FileListModel::ScheduleFlush() {
+  if (mFlushPending) return;
+  mFlushPending = true;
+  // Runs when the reader hands control back to the event loop: the first rows of a read show
+  // at once, later ones in batches.
+  const qint64 since = mSinceFlush.isValid() ? mSinceFlush.elapsed() : FlushIntervalMs;
+  const int delay = since >= FlushIntervalMs ? 0 : int(FlushIntervalMs - since);
+  QTimer::singleShot(delay, this, &FileListModel::Flush);
+}
+
+void FileListModel::Flush() {
+  mFlushPending = false;
+  mSinceFlush.start();
+  const int total = ListCount();
+  if (total <= mAnnounced) return;
+  beginInsertRows(QModelIndex(), mAnnounced, total - 1);
+  mAnnounced = total;
+  endInsertRows();
+}
+
+void FileListModel::RemoveRows(QList<int> rows) {
+  Flush();
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [this](int r) { return r < 0 || r >= ListCount(); }),
+             rows.end());
+  if (rows.isEmpty()) return;
+
+  // Contiguous blocks, as [first, last].
+  QList<std::pair<int, int>> blocks;
+  for (int r : rows) {
+    if (!blocks.isEmpty() && blocks.last().second + 1 == r)
+      blocks.last().second = r;
+    else
+      blocks.append({r, r});
+  }
+
+  if (blocks.size() <= MaxRemovalBlocks) {
+    // Bottom up, so the indices of the blocks still to go stay valid.
+    for (auto it = blocks.crbegin(); it != blocks.crend(); ++it) {
+      beginRemoveRows(QModelIndex(), it->first, it->second);
+      mRows.erase(mRows.begin() + it->first, mRows.begin() + it->second + 1);
+      mAnnounced = ListCount();
+      endRemoveRows();
+    }
+    return;
+  }
+
+  beginResetModel();
+  size_t out = 0;
+  int next = 0;  // index into rows
+  for (size_t in = 0; in < mRows.size(); ++in) {
+    if (next < rows.size() && rows[next] == int(in)) {
+      ++next;
+      continue;
+    }
+    if (out != in) mRows[out] = std::move(mRows[in]);
+    ++out;
+  }
+  mRows.resize(out);
+  mAnnounced = ListCount();
+  endResetModel();
+}
+
+void FileListModel::Clear() {
+  beginResetModel();
+  mRows.clear();
+  mAnnounced = 0;
+  endResetModel();
+}
+
+QString FileListModel::Heading(int column) const {
+  if (column < 0 || column >= ColumnCount) return {};
+  return mHeadings[column];
+}
+
+void FileListModel::SetHeading(int column, const QString& text) {
+  if (column < 0 || column >= ColumnCount || mHeadings[column] == text) return;
+  mHeadings[column] = text;
+  emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QMimeData* FileListModel::RowMimeData(int row) {
+  auto* data = new QMimeData;
+  data->setData(RowMimeType, QByteArray::number(row));
+  return data;
+}
+
+int FileListModel::RowFromMimeData(const QMimeData* data) {
+  if (!data || !data->hasFormat(RowMimeType)) return -1;
+  const QByteArray bytes = data->data(RowMimeType).trimmed();
+  // Decimal digits only: no sign, no blanks inside, no more than fits an int.
+  if (bytes.isEmpty() || bytes.size() > 9) return -1;
+  for (char c : bytes)
+    if (c < '0' || c > '9') return -1;
+  return bytes.toInt();
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : mAnnounced;
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= mAnnounced) return {};
+  if (role != Qt::DisplayRole) return {};
+  const StoredRow& r = mRows[size_t(index.row())];
+  switch (index.column()) {
+  case NameColumn: return r.name;
+  case ModifiedColumn: return DateCell(r.modifiedText, r.modifiedSecs);
+  case CreatedColumn: return DateCell(r.createdText, r.createdSecs);
+  default: return {};
+  }
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  return Heading(section);
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+         Qt::ItemNeverHasChildren;
+}
+
+QStringList FileListModel::mimeTypes() const { return {RowMimeType}; }
+
+QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const {
+  if (indexes.isEmpty()) return nullptr;
+  return RowMimeData(indexes.first().row());
+}
+
+Qt::DropActions FileListModel::supportedDragActions() const { return Qt::CopyAction; }

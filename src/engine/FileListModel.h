@@ -1,0 +1,106 @@
+#pragma once
+// FileListModel: the rows of the main window's file list.
+//
+// A row is the item exactly as it was found (an alias stays the alias), its display name, the
+// modification and creation dates as SQL date-time text and its depth below the dropped item.
+// Rows are only ever appended at the end. The reader appends many rows per time slice, so new
+// rows are announced to views in batches when control returns to the event loop, at most about
+// ten times a second (or at once by Flush()); the row accessors below see every appended row
+// at once.
+#include "platform/FolderItem.h"
+#include "platform/Date.h"
+#include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+class QMimeData;
+
+struct FileListRow {
+  FolderItem item;    // the row tag
+  QString name;       // cell 0
+  QString modified;   // cell 1
+  QString created;    // cell 2
+  int depth = 0;      // the tag of cell 0
+};
+
+class FileListModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  enum Column { NameColumn = 0, ModifiedColumn = 1, CreatedColumn = 2, ColumnCount = 3 };
+  // Private drag type of a row dragged out of the list: the row number, decimal ASCII.
+  static constexpr const char* RowMimeType = "application/x-datovane-row";
+
+  explicit FileListModel(QObject* parent = nullptr);
+  ~FileListModel() override;
+
+  // ---- Row access (every appended row, announced or not) ----
+  int ListCount() const { return int(mRows.size()); }
+  int LastIndex() const { return ListCount() - 1; }
+  // All of a row's fields; each accessor throws OutOfBoundsException for a row not there.
+  FileListRow Row(int row) const;
+  FolderItem RowTag(int row) const { return At(row).item; }
+  int Depth(int row) const { return At(row).depth; }
+  QString Cell(int row, int column) const;
+  // Sets a cell's text (the change engine re-reads the dates after a write).
+  void SetCell(int row, int column, const QString& text);
+  void SetDates(int row, const QString& modified, const QString& created);
+
+  // ---- Building and pruning ----
+  void AddRow(FileListRow row);
+  // Appends the item's row: display name, dates read now, depth.
+  void AddItem(const FolderItem& item, int depth);
+  // Announces the rows appended since the last batch to the views now.
+  void Flush();
+  // Removes the given rows (any order, duplicates ignored) in one pass.
+  void RemoveRows(QList<int> rows);
+  void Clear();
+
+  // The SQL date-time text of a date ("YYYY-MM-DD HH:MM:SS"), as the date cells show it.
+  static QString DateText(const Date& date);
+
+  // ---- Heading ----
+  QString Heading(int column) const;
+  void SetHeading(int column, const QString& text);
+
+  // ---- Drag data ----
+  static QMimeData* RowMimeData(int row);
+  // The row number carried by a drag, or -1 when it carries none.
+  static int RowFromMimeData(const QMimeData* data);
+
+  // ---- QAbstractTableModel ----
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override;
+
+private:
+  // A row as kept: the dates as read are formatted only when a cell is shown or asked for,
+  // which keeps a large read fast and small; text set later replaces them.
+  struct StoredRow {
+    FolderItem item;
+    QString name;
+    QString modifiedText;     // null: format modifiedSecs
+    QString createdText;      // null: format createdSecs
+    qint64 modifiedSecs = 0;  // Date::TotalSecondsExact
+    qint64 createdSecs = 0;
+    int depth = 0;
+  };
+  const StoredRow& At(int row) const;
+  static QString DateCell(const QString& text, qint64 secs);
+  void ScheduleFlush();
+
+  // A deque: appending never moves the rows already read.
+  std::deque<StoredRow> mRows;
+  int mAnnounced = 0;          // rows the views know of
+  bool mFlushPending = false;
+  QElapsedTimer mSinceFlush;
+  QString mHeadings[ColumnCount];
+};

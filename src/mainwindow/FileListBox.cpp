@@ -1,0 +1,288 @@
+#include "mainwindow/FileListBox.h"
+
+#include "engine/FileListModel.h"
+#include "info/Resources.h"
+#include "mainwindow/winMain.h"
+#include "platform/KeyText.h"
+#include <QDrag>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QColor Rgb(unsigned rgb) { return QColor::fromRgb(QRgb(rgb)); }
+
+// Draws every cell itself: the list's look is fixed (zebra, separators, icons by kind).
+class FileListDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const QRect r = option.rect;
+    const bool selected = option.state & QStyle::State_Selected;
+    p->save();
+
+    // Background: even rows tinted, the selection on top, the separator last.
+    if (index.row() % 2 == 0) p->fillRect(r, Rgb(FileListBox::ZebraColour));
+    const QPalette::ColorGroup group =
+        (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    if (selected) p->fillRect(r, option.palette.brush(group, QPalette::Highlight));
+    p->setPen(Rgb(FileListBox::SeparatorColour));
+    p->drawLine(r.right(), r.top(), r.right(), r.bottom());
+
+    const auto* model = qobject_cast<const FileListModel*>(index.model());
+    if (!model || index.row() >= model->ListCount()) {
+      p->restore();
+      return;
+    }
+    const FolderItem item = model->RowTag(index.row());
+    if (!item) {
+      p->restore();
+      return;
+    }
+
+    QFont font = option.font;
+    QColor colour = option.palette.color(group, selected ? QPalette::HighlightedText
+                                                         : QPalette::Text);
+    int offset = FileListBox::TextGap;
+    if (index.column() == FileListModel::NameColumn) {
+      // Depth has no bound of its own; keep the arithmetic sane for absurd values.
+      const int depth = std::clamp(model->Depth(index.row()), 0, 1 << 16);
+      offset = FileListBox::IconStep + FileListBox::TextGap + depth * FileListBox::IconStep;
+      if (!item.Visible() && !selected) colour = Rgb(FileListBox::HiddenTextColour);
+      QPixmap icon;
+      if (item.Alias()) {
+        font.setItalic(true);
+        // The link's target decides the icon; a broken link shows as a file alias.
+        icon = QFileInfo(item.AbsolutePath()).isDir() ? folder_alias() : page_white_alias();
+      } else if (item.Directory()) {
+        font.setBold(true);
+        icon = folder();
+      } else {
+        icon = page_white();
+      }
+      if (!icon.isNull())
+        p->drawPixmap(r.left() + depth * FileListBox::IconStep, r.top() + 1, icon);
+    }
+    const QString text = model->Cell(index.row(), index.column());
+
+    const QRect textRect = r.adjusted(offset, 0, -2, 0);
+    if (textRect.width() > 0) {
+      p->setFont(font);
+      p->setPen(colour);
+      const QFontMetrics fm(font);
+      p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                  fm.elidedText(text, Qt::ElideRight, textRect.width()));
+    }
+    p->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return QSize(120, FileListBox::RowHeight);
+  }
+};
+
+}  // namespace
+
+FileListBox::FileListBox(QWidget* parent) : QTableView(parent) {
+  setItemDelegate(new FileListDelegate(this));
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSortingEnabled(false);
+  setShowGrid(false);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  setTabKeyNavigation(false);
+  setDragEnabled(true);
+  setDragDropMode(QAbstractItemView::DragOnly);   // drops go on to the group around the list
+  setAcceptDrops(false);
+  viewport()->setAcceptDrops(false);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+  // Fixed row height: nothing measures rows, so 100,000 of them cost nothing to lay out.
+  QHeaderView* vh = verticalHeader();
+  vh->hide();
+  vh->setSectionResizeMode(QHeaderView::Fixed);
+  vh->setMinimumSectionSize(1);
+  vh->setDefaultSectionSize(RowHeight);
+
+  QHeaderView* hh = horizontalHeader();
+  hh->setSortIndicatorShown(false);
+  hh->setSectionsMovable(false);
+  hh->setHighlightSections(false);
+  hh->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  hh->setMinimumSectionSize(0);
+  // A heading click neither sorts nor selects the column.
+  disconnect(hh, &QHeaderView::sectionPressed, this, &QTableView::selectColumn);
+  disconnect(hh, SIGNAL(sectionEntered(int)), this, SLOT(_q_selectColumn(int)));
+  connect(hh, &QHeaderView::sectionClicked, this, &FileListBox::HeaderClicked);
+
+  KeyDown = [this](const QString& key) {
+    if (auto* w = qobject_cast<winMain*>(window())) return w->lFiles_KeyDown(key);
+    return false;
+  };
+  HeaderPressed = [this](int column) {
+    if (auto* w = qobject_cast<winMain*>(window())) return w->lFiles_HeaderPressed(column);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    return true;
+  };
+  DragRow = [this](int row, QMimeData* data) {
+    if (auto* w = qobject_cast<winMain*>(window())) return w->lFiles_DragRow(row, data);
+    data->setData(FileListModel::RowMimeType, QByteArray::number(row));
+    return true;
+  };
+}
+
+FileListBox::~FileListBox() = default;
+
+void FileListBox::setModel(FileListModel* model) {
+  mModel = model;
+  QTableView::setModel(model);
+  SetColumnWidths(mColumnWidths);
+}
+
+int FileListBox::ListCount() const { return mModel ? mModel->ListCount() : 0; }
+
+QList<int> FileListBox::SelectedRows() const {
+  QList<int> rows;
+  if (!selectionModel()) return rows;
+  // Ranges may overlap (one per column, or after ctrl-clicks): sort and merge them first.
+  std::vector<std::pair<int, int>> ranges;
+  for (const QItemSelectionRange& range : selectionModel()->selection())
+    ranges.emplace_back(range.top(), range.bottom());
+  std::sort(ranges.begin(), ranges.end());
+  int next = 0;   // first row not yet taken
+  for (const auto& [top, bottom] : ranges) {
+    for (int r = qMax(top, next); r <= bottom; ++r) rows.append(r);
+    next = qMax(next, bottom + 1);
+  }
+  return rows;
+}
+
+int FileListBox::ListIndex() const {
+  if (!selectionModel()) return -1;
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && selectionModel()->isRowSelected(current.row(), QModelIndex()))
+    return current.row();
+  int first = -1;
+  for (const QItemSelectionRange& range : selectionModel()->selection())
+    if (first < 0 || range.top() < first) first = range.top();
+  return first;
+}
+
+void FileListBox::SetListIndex(int row) {
+  if (!selectionModel()) return;
+  if (row < 0 || !mModel || row >= model()->rowCount()) {
+    selectionModel()->clearSelection();
+    return;
+  }
+  selectionModel()->setCurrentIndex(model()->index(row, 0),
+                                    QItemSelectionModel::ClearAndSelect |
+                                        QItemSelectionModel::Rows);
+}
+
+int FileListBox::SelCount() const { return int(SelectedRows().size()); }
+
+bool FileListBox::Selected(int row) const {
+  return selectionModel() && selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+void FileListBox::SetSelected(int row, bool on) {
+  if (!selectionModel() || !model() || row < 0 || row >= model()->rowCount()) return;
+  selectionModel()->select(model()->index(row, 0),
+                           (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                               QItemSelectionModel::Rows);
+}
+
+void FileListBox::SetColumnWidths(const QString& widths) {
+  mColumnWidths = widths;
+  QHeaderView* hh = horizontalHeader();
+  const QStringList parts = widths.split(',');
+  const int columns = model() ? model()->columnCount() : 0;
+  for (int c = 0; c < columns; ++c) {
+    const QString part = c < parts.size() ? parts[c].trimmed() : QString("*");
+    if (part == "*") {
+      setColumnHidden(c, false);
+      hh->setSectionResizeMode(c, QHeaderView::Stretch);
+      continue;
+    }
+    const int w = part.toInt();
+    if (w <= 0) {
+      // The column keeps its cells; it just takes no width.
+      setColumnHidden(c, true);
+      continue;
+    }
+    setColumnHidden(c, false);
+    hh->setSectionResizeMode(c, QHeaderView::Interactive);
+    hh->resizeSection(c, w);
+  }
+}
+
+void FileListBox::SetScrollPosition(int row) {
+  if (!model() || row < 0 || row >= model()->rowCount()) return;
+  scrollTo(model()->index(row, 0), QAbstractItemView::PositionAtBottom);
+}
+
+QString FileListBox::Heading(int column) const {
+  return mModel ? mModel->Heading(column) : QString();
+}
+
+void FileListBox::SetHeading(int column, const QString& text) {
+  if (mModel) mModel->SetHeading(column, text);
+}
+
+void FileListBox::HeaderClicked(int column) {
+  if (HeaderPressed) HeaderPressed(column);
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event) {
+  const QString key = KeyText::FromEvent(event);
+  if (!key.isEmpty() && KeyDown && KeyDown(key)) {
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void FileListBox::startDrag(Qt::DropActions) {
+  const QModelIndex index = currentIndex();
+  if (!index.isValid()) return;
+  auto* data = new QMimeData;
+  if (!DragRow || !DragRow(index.row(), data)) {
+    delete data;
+    return;
+  }
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+void FileListBox::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  // The empty area below the last row keeps the zebra pattern and the separators.
+  const int rows = model() ? model()->rowCount() : 0;
+  const int top = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
+  const int height = viewport()->height();
+  if (top >= height) return;
+  QPainter p(viewport());
+  int row = rows;
+  for (int y = top; y < height; y += RowHeight, ++row) {
+    if (row % 2 == 0) p.fillRect(QRect(0, y, viewport()->width(), RowHeight), Rgb(ZebraColour));
+  }
+  p.setPen(Rgb(SeparatorColour));
+  const int columns = model() ? model()->columnCount() : 0;
+  for (int c = 0; c < columns; ++c) {
+    if (isColumnHidden(c)) continue;
+    const int x = columnViewportPosition(c) + columnWidth(c) - 1;
+    p.drawLine(x, top, x, height);
+  }
+}

@@ -1,0 +1,128 @@
+// winMain: accessor, construction, the window's own events.
+#include "mainwindow/winMain.h"
+#include "app/App.h"
+#include "controls/ButtonCanvas.h"
+#include "engine/FileListModel.h"
+#include "mainwindow/FileListBox.h"
+#include "platform/Menus.h"
+#include "platform/WindowBuilder.h"
+#include "prefs/Preferences.h"
+#include <QCloseEvent>
+#include <QDir>
+#include <QEvent>
+#include <QTimer>
+
+namespace {
+winMain* sInstance = nullptr;
+}
+
+winMain* winMain::instance() {
+  if (!sInstance)
+    sInstance = new winMain();
+  return sInstance;
+}
+
+winMain* winMain::existing() { return sInstance; }
+
+winMain::winMain() : QMainWindow(nullptr) {
+  sInstance = this;
+  setObjectName(QStringLiteral("winMain"));
+  Layout();
+  CreateControls();
+  AddMenuHandlers();
+  // The groups' open events: they declare which drops they take.
+  GroupNewDate_Open();
+  GroupFiles_Open();
+}
+
+winMain::~winMain() {
+  // A worker must never outlive the window whose controls it touches.
+  if (AnyWorkerRunning()) {
+    Cancel = true;
+    threadChangeDate.Wait();
+    threadReadFolderItems.Wait();
+  }
+  if (sInstance == this)
+    sInstance = nullptr;
+}
+
+bool winMain::AnyWorkerRunning() const {
+  return threadChangeDate.IsRunning() || threadReadFolderItems.IsRunning();
+}
+
+void winMain::Open() {
+  Event_Open();
+  show();
+}
+
+QString winMain::SettingsFolderPath() {
+  const QString base = Preferences::PreferencesFolder();
+  if (base.isEmpty())
+    return {};
+  return QDir(base).filePath(QStringLiteral("Datovane"));
+}
+
+void winMain::Event_Open() {
+  // The layout's size becomes the minimum size.
+  setMinimumWidth(width());
+  setMinimumHeight(height());
+  mMinWidth = minimumWidth();
+  InitializeList();
+  if (App* app = App::instance())
+    Preferences::ApplyWindowSettings(app->Pref_WinMain, this);
+
+  d = Date();
+  dd = Date();
+  dd.SetHMS(0, 0, 0);
+  FirstDate = Date::FromTotalSeconds(0);
+
+  LastFile = InitialLastFile();
+
+  // The default settings when they exist; when there are none, or they cannot be read, the
+  // initial date, time and enable states.
+  const FolderItem defaults = DefaultSettingsFile();
+  if (!defaults.IsNull() && defaults.Exists() && LoadSettings(defaults))
+    return;
+  UpdateDate();
+  UpdateTime();
+  UpdateGUI();
+}
+
+void winMain::Event_Activate() {
+  btnDate->Activate();
+  btnDelete->Activate();
+}
+
+void winMain::Event_Deactivate() {
+  btnDate->Deactivate();
+  btnDelete->Deactivate();
+}
+
+void winMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) {
+    if (isActiveWindow())
+      Event_Activate();
+    else
+      Event_Deactivate();
+  }
+}
+
+void winMain::Event_Close() {
+  // A worker stops at its next item; wait for it so nothing touches the window afterwards.
+  if (AnyWorkerRunning()) {
+    Cancel = true;
+    threadChangeDate.Wait();
+    threadReadFolderItems.Wait();
+  }
+  if (App* app = App::instance())
+    app->Pref_WinMain = Preferences::CreateWindowSettings(this);
+  // Closing the main window ends the program: the other windows close (storing their
+  // geometry) once this close has finished, then the application quits.
+  QTimer::singleShot(0, qApp, [] { MenuBar1::QuitApplication(); });
+}
+
+void winMain::closeEvent(QCloseEvent* event) {
+  Event_Close();
+  event->accept();
+}

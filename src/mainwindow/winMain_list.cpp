@@ -1,0 +1,253 @@
+// winMain: the file list. Drops on "Drop files and folders here:", the reader worker that
+// walks them through the list filters, and the list's count, columns, keys and removal.
+#include "mainwindow/winMain.h"
+
+#include "app/App.h"
+#include "controls/ButtonCanvas.h"
+#include "engine/FileListModel.h"
+#include "mainwindow/DropGroupBox.h"
+#include "mainwindow/FileListBox.h"
+#include "platform/KeyText.h"
+#include "platform/Seams.h"
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+namespace {
+
+// How many unreadable paths the end-of-read message names.
+constexpr int MaxUnreadableShown = 5;
+constexpr int MaxPathShown = 160;
+constexpr const char* CancelShortcutName = "pbGo_CancelRole";
+
+bool IsKey(const QString& key, QChar c) { return key.size() == 1 && key.at(0) == c; }
+
+// Escape presses the Go button while it carries the cancel role.
+void SetCancelRole(winMain* window, QPushButton* button, bool on) {
+  auto* shortcut = window->findChild<QShortcut*>(CancelShortcutName);
+  if (!shortcut && on) {
+    shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    shortcut->setObjectName(CancelShortcutName);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+      if (button->isEnabled() && button->isVisible()) button->click();
+    });
+  }
+  if (shortcut) shortcut->setEnabled(on);
+}
+
+}  // namespace
+
+// ---- Columns, count ----
+
+void winMain::InitializeList() {
+  const App* app = App::instance();
+  const bool showDates = app ? app->Pref_ShowDateColumns : true;
+  if (showDates) {
+    lFiles->SetColumnWidths("*,120,120");
+    setMinimumWidth(qMax(0, mMinWidth));
+  } else {
+    lFiles->SetColumnWidths("*,0,0");
+    setMinimumWidth(qMax(0, mMinWidth - 240));
+  }
+  if (width() < minimumWidth()) resize(minimumWidth(), height());
+}
+
+void winMain::UpdateFileCount() {
+  const int n = mFileModel->ListCount();
+  lFiles->SetHeading(0, n == 1 ? QStringLiteral("1 Item") : QString::number(n) + " Items");
+  btnDelete->setEnabled(n > 0);
+  UpdateGUI();
+}
+
+// ---- Reading dropped items ----
+
+void winMain::NoteUnreadable(const FolderItem& item, const QString& reason) {
+  ++mUnreadableCount;
+  if (mUnreadable.size() < MaxUnreadableShown) {
+    QString path = item ? item.AbsolutePath() : QString();
+    // A message box is no place for a path of thousands of characters: keep both ends.
+    if (path.size() > MaxPathShown)
+      path = path.left(MaxPathShown / 2) + QChar(0x2026) + path.right(MaxPathShown / 2);
+    mUnreadable.append(reason.isEmpty() ? path : path + ": " + reason);
+  }
+}
+
+Task winMain::ReadFolderItem(FolderItem item, bool files, bool folders, bool aliases,
+                             bool hidden, bool contents, int depth) {
+  if (item.IsNull()) co_return;
+  // Gone since it was listed or dropped, or its status cannot be read: skip it, say so later.
+  if (!item.Exists()) {
+    const QString error = item.LastError();
+    NoteUnreadable(item, error.isEmpty() ? QStringLiteral("not found") : error);
+    co_return;
+  }
+
+  // Every test is on the item as found: a link to a folder is an alias, never a folder.
+  const bool isFolder = item.Directory();
+  const bool isAlias = item.Alias();
+  if (item.Visible() || hidden) {
+    if ((isFolder && folders) || (!isFolder && !isAlias && files) || (isAlias && aliases))
+      mFileModel->AddItem(item, depth);
+  }
+
+  if (!isFolder || !contents) co_return;
+  // The folder is listed once; its listing is sorted, so the order is stable.
+  const int count = item.Count();
+  if (!item.LastError().isEmpty()) NoteUnreadable(item, item.LastError());
+  for (int k = 1; k <= count; ++k) {
+    FolderItem child = item.TrueItem(k);
+    co_await ReadFolderItem(std::move(child), files, folders, aliases, hidden, contents,
+                            depth + 1);
+    if (Cancel) co_return;
+    co_await Worker::Yield();
+  }
+}
+
+bool winMain::GroupFiles_DragEnter() {
+  return !chkFiles->isChecked() && !chkFolders->isChecked() && !chkAliases->isChecked();
+}
+
+void winMain::GroupFiles_Open() {
+  // Runs once, when the window is built.
+  GroupFiles->AcceptFileDrop();
+  GroupFiles->onDragEnter = [this](const QMimeData*) { return GroupFiles_DragEnter(); };
+  connect(GroupFiles, &DropGroupBox::DropObject, this,
+          [this](const QMimeData* data) { GroupFiles_DropObject(DropGroupBox::FolderItems(data)); });
+}
+
+void winMain::GroupFiles_DropObject(const QList<FolderItem>& items) {
+  if (GroupFiles_DragEnter()) return;   // no kind of item is to be listed
+  // The group is disabled while a worker runs; a drop that slips through must not start a
+  // second walk over the same list.
+  if (AnyWorkerRunning()) return;
+  DroppedObject = items;
+  Cancel = false;
+  threadReadFolderItems.Run([this] { return threadReadFolderItems_Run(); });
+}
+
+Task winMain::threadReadFolderItems_Run() {
+  Cancel = false;
+  GroupListFilter->setEnabled(false);
+  GroupDateType->setEnabled(false);
+  GroupFiles->setEnabled(false);
+  GroupNewDate->setEnabled(false);
+  pbGo->setText(QStringLiteral("Cancel"));
+  SetCancelRole(this, pbGo, true);
+  pbGo->setEnabled(true);
+  pbGo->setDefault(true);
+  prProg->setMaximum(0);
+  prProg->setValue(0);
+  prProg->setVisible(true);
+  update();
+
+  const bool files = chkFiles->isChecked();
+  const bool folders = chkFolders->isChecked();
+  const bool aliases = chkAliases->isChecked();
+  const bool hidden = chkHidden->isChecked();
+  const bool contents = chkContents->isChecked();
+  mUnreadable.clear();
+  mUnreadableCount = 0;
+
+  const QList<FolderItem> items = DroppedObject;
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    if (!items[i].IsNull())
+      co_await ReadFolderItem(items[i], files, folders, aliases, hidden, contents, 0);
+    if (i + 1 >= items.size()) break;
+    co_await Worker::Yield();
+    if (Cancel) break;
+  }
+
+  DroppedObject.clear();
+  prProg->setVisible(false);
+  GroupListFilter->setEnabled(true);
+  GroupDateType->setEnabled(true);
+  GroupFiles->setEnabled(true);
+  GroupNewDate->setEnabled(true);
+  pbGo->setText(QStringLiteral("Go"));
+  SetCancelRole(this, pbGo, false);
+  pbGo->setDefault(true);
+  UpdateGUI();
+  lFiles->setFocus();
+  mFileModel->Flush();
+  lFiles->SetScrollPosition(mFileModel->LastIndex());
+  UpdateFileCount();
+
+  if (mUnreadableCount > 0) {
+    QString text = mUnreadableCount == 1
+                       ? QStringLiteral("1 item could not be read:")
+                       : QString::number(mUnreadableCount) + " items could not be read:";
+    text += "\n";
+    for (const QString& line : mUnreadable) text += "\n" + line;
+    if (mUnreadableCount > mUnreadable.size())
+      text += "\n" + QString("and %1 more.").arg(mUnreadableCount - mUnreadable.size());
+    // Shown from the event loop once the worker has ended: a worker never runs a modal loop.
+    QTimer::singleShot(0, this, [text] { MsgBox(text); });
+  }
+}
+
+// ---- Removal ----
+
+void winMain::DeleteItem(bool reselect) {
+  mFileModel->Flush();
+  const QList<int> selected = lFiles->SelectedRows();
+  if (selected.isEmpty()) {
+    if (QGuiApplication::overrideCursor()) QGuiApplication::changeOverrideCursor(Qt::ArrowCursor);
+    MsgBox(QStringLiteral("Please select item(s) first"));
+    return;
+  }
+  // The row that takes the place of the topmost removed one gets the selection.
+  int index = selected.first();
+  // All selected rows go in one pass, so no index goes stale between removals.
+  mFileModel->RemoveRows(selected);
+  const int count = mFileModel->ListCount();
+  if (reselect) {
+    if (count > 0) {
+      index = qMin(index, count - 1);
+      lFiles->SetListIndex(index);
+      lFiles->scrollTo(mFileModel->index(index, 0));
+    } else {
+      lFiles->SetListIndex(-1);
+    }
+  }
+  lFiles->viewport()->update();
+  update();
+  UpdateFileCount();
+}
+
+void winMain::btnDelete_Action() { DeleteItem(true); }
+
+// ---- lFiles' handlers ----
+
+bool winMain::lFiles_KeyDown(const QString& key) {
+  if (IsKey(key, KeyText::Backspace) || IsKey(key, KeyText::Delete)) {
+    DeleteItem(true);
+    UpdateFileCount();
+    return true;
+  }
+  return false;
+}
+
+bool winMain::lFiles_HeaderPressed(int) {
+  // The rows keep the order they were read in: no sort column, no indicator.
+  lFiles->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  lFiles->horizontalHeader()->setSortIndicatorShown(false);
+  return true;
+}
+
+bool winMain::lFiles_DragRow(int row, QMimeData* data) {
+  data->setData(QString::fromLatin1(FileListModel::RowMimeType), QByteArray::number(row));
+  return true;
+}
+
+// ---- Filters ----
+
+void winMain::chkFiles_Action() { UpdateGUI(); }
+void winMain::chkFolders_Action() { UpdateGUI(); }
+void winMain::chkAliases_Action() { UpdateGUI(); }

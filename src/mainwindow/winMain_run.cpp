@@ -1,0 +1,223 @@
+// winMain: the start of a change run and the change thread that performs it.
+#include "mainwindow/winMain.h"
+#include "app/App.h"
+#include "engine/ChangeEngine.h"
+#include "engine/FileListModel.h"
+#include "mainwindow/DropGroupBox.h"
+#include "mainwindow/FileListBox.h"
+#include "platform/Seams.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QItemSelection>
+#include <QItemSelectionModel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QTimer>
+
+#include <vector>
+
+namespace {
+
+// The same shortcut object the reader thread uses: Escape presses Go while it reads "Cancel".
+constexpr const char* CancelShortcutName = "pbGo_CancelRole";
+
+void SetCancelRole(winMain* window, QPushButton* button, bool on) {
+  auto* shortcut = window->findChild<QShortcut*>(CancelShortcutName);
+  if (!shortcut && on) {
+    shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    shortcut->setObjectName(CancelShortcutName);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+      if (button->isEnabled() && button->isVisible()) button->click();
+    });
+  }
+  if (shortcut) shortcut->setEnabled(on);
+}
+
+}  // namespace
+
+// The run's view of the window. The re-read cells, selections, the scroll position and the
+// progress value are gathered and shown a few dozen times a second: the list follows the run
+// without a repaint or a selection merge per row, which would not scale to 100,000 rows.
+class RunWindowHost : public ChangeEngine::Host {
+public:
+  explicit RunWindowHost(winMain* w) : mW(w) {}
+  ~RunWindowHost() override = default;
+
+  int RowCount() const override { return mW->fileModel()->ListCount(); }
+  FolderItem RowItem(int row) const override { return mW->fileModel()->RowTag(row); }
+  void SetRowDates(int row, const QString& modified, const QString& created) override {
+    mCells.push_back({row, modified, created});
+    Schedule();
+  }
+  void SelectRow(int row) override {
+    if (mRangeFirst >= 0 && row == mRangeLast + 1) {
+      mRangeLast = row;
+    } else {
+      CloseRange();
+      mRangeFirst = mRangeLast = row;
+    }
+    Schedule();
+  }
+  void ScrollToRow(int row) override {
+    mScrollRow = row;
+    Schedule();
+  }
+  void SetProgress(int maximum, int value) override {
+    mMaximum = maximum;
+    mValue = value;
+    Schedule();
+  }
+  bool Cancelled() const override { return mW->Cancel; }
+  ChangeEngine::ItemValues Values() const override {
+    return {mW->d, mW->dMonth, mW->dYear, mW->dNow, mW->FirstDate};
+  }
+
+  // Shows what the run did since the last flush.
+  void Flush() {
+    mScheduled = false;
+    for (const PendingCells& c : mCells) mW->fileModel()->SetDates(c.row, c.modified, c.created);
+    mCells.clear();
+    CloseRange();
+    if (!mPending.isEmpty()) {
+      if (QItemSelectionModel* sel = mW->lFiles->selectionModel())
+        sel->select(mPending, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      mPending.clear();
+    }
+    if (mScrollRow >= 0) {
+      mW->lFiles->SetScrollPosition(mScrollRow);
+      mScrollRow = -1;
+    }
+    if (mMaximum >= 0) {
+      if (mW->prProg->maximum() != mMaximum) mW->prProg->setMaximum(mMaximum);
+      mW->prProg->setValue(mValue);
+      mW->prProg->update();
+      mMaximum = -1;
+    }
+  }
+
+private:
+  void CloseRange() {
+    if (mRangeFirst < 0) return;
+    FileListModel* m = mW->fileModel();
+    mPending.select(m->index(mRangeFirst, 0), m->index(mRangeLast, FileListModel::ColumnCount - 1));
+    mRangeFirst = mRangeLast = -1;
+  }
+  void Schedule() {
+    if (mScheduled) return;
+    mScheduled = true;
+    // Runs when the worker hands control back to the event loop, at most about 20 times a
+    // second so the list is not repainted after every slice; dropped with the host.
+    QTimer::singleShot(FlushIntervalMs, &mContext, [this] { Flush(); });
+  }
+
+  static constexpr int FlushIntervalMs = 50;
+  struct PendingCells {
+    int row;
+    QString modified;
+    QString created;
+  };
+  std::vector<PendingCells> mCells;
+
+  winMain* mW;
+  QObject mContext;
+  bool mScheduled = false;
+  QItemSelection mPending;
+  int mRangeFirst = -1;
+  int mRangeLast = -1;
+  int mScrollRow = -1;
+  int mMaximum = -1;
+  int mValue = 0;
+};
+
+void winMain::Run(int mode) {
+  dNow = Date();
+
+  if (mode == RunKind::Apply && chkDate->isChecked() &&
+      rbtnDateMode(int(DateTimeMode::Absolute))->isChecked()) {
+    if (!ParseDateField(true)) return;
+  }
+
+  const App* app = App::instance();
+  if (!app || app->Pref_ShowWarning) {
+    FileListModel* m = fileModel();
+    m->Flush();
+    const int rows = m->ListCount();
+    const QString first = rows > 0 ? m->Cell(0, FileListModel::NameColumn) : QString();
+    const QString text = ChangeEngine::CautionText(mode, chkCreationDate->isChecked(),
+                                                   chkModificationDate->isChecked(), rows, first);
+    if (MsgBox(text, 305, QStringLiteral("Caution")) == MsgCancel) return;
+  }
+
+  Cancel = false;
+  RunMode = mode;
+  threadChangeDate.Run([this] { return threadChangeDate_Run(); });
+}
+
+Task winMain::threadChangeDate_Run() {
+  Cancel = false;
+  GroupListFilter->setEnabled(false);
+  GroupDateType->setEnabled(false);
+  GroupFiles->setEnabled(false);
+  GroupNewDate->setEnabled(false);
+  pbGo->setText(QStringLiteral("Cancel"));
+  SetCancelRole(this, pbGo, true);
+  pbGo->setDefault(true);
+  prProg->setMaximum(0);
+  prProg->setValue(0);
+  prProg->setVisible(true);
+  mFileModel->Flush();
+  lFiles->SetListIndex(0);
+
+  ChangeEngine::Snapshot snap;
+  snap.creation = chkCreationDate->isChecked();
+  snap.modification = chkModificationDate->isChecked();
+  snap.date = chkDate->isChecked();
+  snap.time = ChkTime->isChecked();
+  snap.timeMode = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (rbtnTimeMode(i)->isChecked()) {
+      snap.timeMode = i;
+      break;
+    }
+    co_await Worker::Yield();
+  }
+  snap.timeOffset = ChangeEngine::TimeOffsetSeconds(dd, ddSign);
+  snap.dateMode = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (rbtnDateMode(i)->isChecked()) {
+      snap.dateMode = i;
+      break;
+    }
+    co_await Worker::Yield();
+  }
+  snap.dayOffset = ChangeEngine::DayOffsetSeconds(dDay);
+
+  ChangeEngine::Result result;
+  {
+    RunWindowHost host(this);
+    co_await ChangeEngine::RunChange(RunMode, snap, host, result);
+    host.Flush();
+  }
+
+  prProg->setMaximum(0);
+  prProg->setValue(0);
+  prProg->setVisible(false);
+  GroupListFilter->setEnabled(true);
+  GroupDateType->setEnabled(true);
+  GroupFiles->setEnabled(true);
+  GroupNewDate->setEnabled(true);
+  pbGo->setText(QStringLiteral("Go"));
+  SetCancelRole(this, pbGo, false);
+  pbGo->setDefault(true);
+  lFiles->setFocus();
+
+  const QString failures = ChangeEngine::FailureText(result);
+  if (!failures.isEmpty()) {
+    // Shown from the event loop once the worker has ended: a worker never runs a modal loop.
+    QTimer::singleShot(0, this, [failures] { MsgBox(failures); });
+  }
+}

@@ -1,0 +1,305 @@
+#include "platform/Date.h"
+#include "platform/Clock.h"
+
+#include <QDate>
+#include <QLocale>
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+namespace {
+
+constexpr qint64 kDay = 86400;
+
+qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+qint64 floorMod(qint64 a, qint64 b) { return a - floorDiv(a, b) * b; }
+
+// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12, any day count from 1).
+qint64 daysFromCivil(qint64 y, qint64 m, qint64 d) {
+  y -= m <= 2;
+  const qint64 era = floorDiv(y, 400);
+  const qint64 yoe = y - era * 400;
+  const qint64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+struct Ymd { qint64 y; int m; int d; };
+
+Ymd civilFromDays(qint64 z) {
+  z += 719468;
+  const qint64 era = floorDiv(z, 146097);
+  const qint64 doe = z - era * 146097;
+  const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const qint64 mp = (5 * doy + 2) / 153;
+  const int d = int(doy - (153 * mp + 2) / 5 + 1);
+  const int m = int(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (m <= 2), m, d};
+}
+
+bool isLeap(qint64 y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+int daysInMonth(qint64 y, int m) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return (m == 2 && isLeap(y)) ? 29 : kDays[m - 1];
+}
+
+const qint64 kEpochDays = daysFromCivil(1904, 1, 1);  // 1904-01-01 counted from 1970-01-01
+
+// Wall-clock seconds since 1904 of possibly overflowing fields; every input of int range fits
+// comfortably in 64 bits (years reach about 2.3e9, seconds about 7e16).
+qint64 wallSeconds(qint64 y, qint64 mo, qint64 d, qint64 h, qint64 mi, qint64 s) {
+  const qint64 months = y * 12 + (mo - 1);
+  const qint64 yy = floorDiv(months, 12);
+  const qint64 mm = floorMod(months, 12) + 1;
+  const qint64 days = daysFromCivil(yy, mm, 1) + (d - 1) - kEpochDays;
+  return days * kDay + h * 3600 + mi * 60 + s;
+}
+
+const qint64 kMinSecs = wallSeconds(Date::MinYear, 1, 1, 0, 0, 0);
+const qint64 kMaxSecs = wallSeconds(Date::MaxYear, 12, 31, 23, 59, 59);
+
+qint64 clampSecs(qint64 s) { return s < kMinSecs ? kMinSecs : (s > kMaxSecs ? kMaxSecs : s); }
+
+// Wall-clock seconds since 1970 of the same fields (what the fields would mean in UTC).
+constexpr qint64 kUnixEpochWall = 2082844800;  // 1904-01-01 to 1970-01-01
+
+void ensureTz() {
+  static const bool done = (tzset(), true);
+  (void)done;
+}
+
+// The local zone's offset from UTC at a Unix time, in seconds.
+qint64 gmtOffsetAt(qint64 t) {
+  time_t tt = time_t(t);
+  struct tm tmv {};
+  if (!localtime_r(&tt, &tmv)) return 0;
+  return tmv.tm_gmtoff;
+}
+
+}  // namespace
+
+struct Date::Fields { qint64 y; int mo, d, h, mi, s; };
+
+Date::Fields Date::fields() const {
+  const qint64 days = floorDiv(mSecs, kDay) + kEpochDays;
+  const qint64 sod = floorMod(mSecs, kDay);
+  const Ymd c = civilFromDays(days);
+  return {c.y, c.m, c.d, int(sod / 3600), int(sod / 60 % 60), int(sod % 60)};
+}
+
+Date::Date() { mSecs = clampSecs(Clock::NowWallSeconds()); }
+
+Date Date::FromFields(int year, int month, int day, int hour, int minute, int second) {
+  Date d = FromTotalSeconds(0);
+  d.SetYMD(year, month, day);
+  d.SetHMS(hour, minute, second);
+  return d;
+}
+
+Date Date::FromTotalSeconds(qint64 secs) {
+  Date d(Uninitialized{});
+  d.mSecs = clampSecs(secs);
+  return d;
+}
+
+int Date::Year() const { return int(fields().y); }
+int Date::Month() const { return fields().mo; }
+int Date::Day() const { return fields().d; }
+int Date::Hour() const { return int(floorMod(mSecs, kDay) / 3600); }
+int Date::Minute() const { return int(floorMod(mSecs, kDay) / 60 % 60); }
+int Date::Second() const { return int(floorMod(mSecs, kDay) % 60); }
+
+int Date::DayOfWeek() const {
+  const qint64 days = floorDiv(mSecs, kDay) + kEpochDays;  // 1970-01-01 was a Thursday
+  return int(floorMod(days + 4, 7)) + 1;
+}
+
+// Sets the date part from possibly overflowing fields. A day past the month's end that is still a
+// plausible day number (29..31) is remembered as typed, so that setting year, month and day one
+// after another lands on exactly the day asked for, whatever the order and the starting date.
+void Date::setDate(qint64 y, qint64 mo, qint64 d) {
+  const qint64 sod = floorMod(mSecs, kDay);
+  mSecs = clampSecs(wallSeconds(y, mo, d, 0, 0, 0) + sod);
+  mPending = (y >= MinYear && y <= MaxYear && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 &&
+              d > daysInMonth(y, int(mo)));
+  if (mPending) { mPendY = int(y); mPendM = int(mo); mPendD = int(d); }
+}
+
+void Date::baseDate(qint64& y, qint64& mo, qint64& d) const {
+  if (mPending) { y = mPendY; mo = mPendM; d = mPendD; return; }
+  const Fields f = fields();
+  y = f.y; mo = f.mo; d = f.d;
+}
+
+void Date::setTime(qint64 h, qint64 mi, qint64 s) {
+  qint64 y, mo, d;
+  baseDate(y, mo, d);
+  mPending = false;
+  mSecs = clampSecs(wallSeconds(y, mo, d, h, mi, s));
+}
+
+void Date::SetYear(int v) { qint64 y, mo, d; baseDate(y, mo, d); setDate(v, mo, d); }
+void Date::SetMonth(int v) { qint64 y, mo, d; baseDate(y, mo, d); setDate(y, v, d); }
+void Date::SetDay(int v) { qint64 y, mo, d; baseDate(y, mo, d); setDate(y, mo, v); }
+void Date::SetYMD(int year, int month, int day) { setDate(year, month, day); }
+
+void Date::SetHour(int v) { setTime(v, Minute(), Second()); }
+void Date::SetMinute(int v) { setTime(Hour(), v, Second()); }
+void Date::SetSecond(int v) { setTime(Hour(), Minute(), v); }
+void Date::SetHMS(int hour, int minute, int second) { setTime(hour, minute, second); }
+
+double Date::TotalSeconds() const { return double(mSecs); }
+
+void Date::SetTotalSeconds(double secs) {
+  qint64 v;
+  if (std::isnan(secs)) v = 0;
+  else if (secs <= double(kMinSecs)) v = kMinSecs;
+  else if (secs >= double(kMaxSecs)) v = kMaxSecs;
+  else v = qint64(std::floor(secs));
+  SetTotalSecondsExact(v);
+}
+
+qint64 Date::TotalSecondsExact() const { return mSecs; }
+
+void Date::SetTotalSecondsExact(qint64 secs) {
+  mSecs = clampSecs(secs);
+  mPending = false;
+}
+
+QString Date::SQLDateTime() const {
+  const Fields f = fields();
+  return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", int(f.y), f.mo, f.d, f.h, f.mi, f.s);
+}
+
+QString Date::SQLDate() const {
+  const Fields f = fields();
+  return QString::asprintf("%04d-%02d-%02d", int(f.y), f.mo, f.d);
+}
+
+QString Date::ShortDateFormat(const QLocale& locale) {
+  // Every year field becomes four digits: a two-digit year read back later would move the date
+  // by a century.
+  const QString fmt = locale.dateFormat(QLocale::ShortFormat);
+  QString out;
+  bool quoted = false;
+  for (int i = 0; i < fmt.size();) {
+    const QChar c = fmt[i];
+    if (c == u'\'') { quoted = !quoted; out += c; ++i; continue; }
+    if (!quoted && c == u'y') {
+      while (i < fmt.size() && fmt[i] == u'y') ++i;
+      out += QStringLiteral("yyyy");
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+QString Date::ShortDate() const { return ShortDate(QLocale()); }
+
+QString Date::ShortDate(const QLocale& locale) const {
+  const Fields f = fields();
+  return locale.toString(QDate(int(f.y), f.mo, f.d), ShortDateFormat(locale));
+}
+
+std::optional<Date> Date::ParseShortDate(const QString& text) { return ParseShortDate(text, QLocale()); }
+
+std::optional<Date> Date::ParseShortDate(const QString& text, const QLocale& locale) {
+  const QString fmt = ShortDateFormat(locale);
+  const QString t = text.trimmed();
+  if (t.isEmpty() || t.size() > 64) return std::nullopt;
+
+  auto make = [](qint64 y, qint64 m, qint64 d) -> std::optional<Date> {
+    if (y < MinYear || y > MaxYear || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, int(m)))
+      return std::nullopt;
+    return FromFields(int(y), int(m), int(d));
+  };
+
+  if (fmt.contains(QStringLiteral("MMM"))) {
+    // A format with month names: let the locale read it.
+    QDate qd = locale.toDate(t, fmt);
+    if (!qd.isValid()) {
+      qd = locale.toDate(t, QString(fmt).replace(QStringLiteral("yyyy"), QStringLiteral("yy")));
+      if (qd.isValid()) qd = QDate(2000 + qd.year() % 100, qd.month(), qd.day());
+    }
+    if (!qd.isValid()) return std::nullopt;
+    return make(qd.year(), qd.month(), qd.day());
+  }
+
+  // Numeric formats: three digit groups in the order of the locale's format, separated by any
+  // punctuation or blanks; letters anywhere refuse the text.
+  QList<QChar> order;
+  bool quoted = false;
+  for (QChar c : fmt) {
+    if (c == u'\'') { quoted = !quoted; continue; }
+    if (quoted) continue;
+    if ((c == u'd' || c == u'M' || c == u'y') && !order.contains(c)) order.append(c);
+  }
+  if (order.size() != 3) order = {u'M', u'd', u'y'};
+
+  QList<QString> groups;
+  QString cur;
+  for (QChar c : t) {
+    if (c.isDigit() && c.unicode() < 128) { cur += c; continue; }
+    if (c.isLetterOrNumber()) return std::nullopt;
+    if (cur.isEmpty()) {
+      if (groups.isEmpty()) return std::nullopt;  // text starting with a separator
+      continue;                                   // runs of separators count as one
+    }
+    groups.append(cur);
+    cur.clear();
+  }
+  if (!cur.isEmpty()) groups.append(cur);
+  if (groups.size() != 3) return std::nullopt;
+
+  qint64 y = 0, m = 0, d = 0;
+  for (int i = 0; i < 3; ++i) {
+    const QString& g = groups[i];
+    if (g.size() > 4) return std::nullopt;
+    const qint64 n = g.toLongLong();
+    if (order[i] == u'y') {
+      y = g.size() <= 2 ? 2000 + n : n;
+    } else {
+      if (g.size() > 2) return std::nullopt;
+      (order[i] == u'M' ? m : d) = n;
+    }
+  }
+  return make(y, m, d);
+}
+
+Date Date::FromUnixTime(qint64 unixSeconds) {
+  ensureTz();
+  time_t tt = time_t(unixSeconds);
+  struct tm tmv {};
+  if (!localtime_r(&tt, &tmv)) {
+    // Far outside what the zone data covers: saturate through UTC.
+    const qint64 lim = std::numeric_limits<qint64>::max() / 2;
+    const qint64 u = unixSeconds > lim ? lim : (unixSeconds < -lim ? -lim : unixSeconds);
+    return FromTotalSeconds(u + kUnixEpochWall);
+  }
+  return FromTotalSeconds(wallSeconds(qint64(tmv.tm_year) + 1900, tmv.tm_mon + 1, tmv.tm_mday,
+                                      tmv.tm_hour, tmv.tm_min, tmv.tm_sec));
+}
+
+qint64 Date::ToUnixTime() const {
+  ensureTz();
+  const qint64 wall = mSecs - kUnixEpochWall;  // the fields read as if they were UTC
+  // The offset in force is one of those near the moment; a valid candidate maps back onto the
+  // same wall-clock time. Of two (a repeated hour) the earlier one wins; of none (a skipped
+  // hour) the offset before the change is used, which moves the time forward past the gap.
+  const qint64 before = gmtOffsetAt(wall - kDay);
+  const qint64 offsets[] = {before, gmtOffsetAt(wall + kDay), gmtOffsetAt(wall),
+                            gmtOffsetAt(wall - gmtOffsetAt(wall))};
+  bool found = false;
+  qint64 best = 0;
+  for (qint64 off : offsets) {
+    const qint64 c = wall - off;
+    if (c + gmtOffsetAt(c) == wall && (!found || c < best)) {
+      best = c;
+      found = true;
+    }
+  }
+  return found ? best : wall - before;
+}

@@ -1,0 +1,374 @@
+#include "platform/Menus.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+
+namespace {
+
+MenuBar1* gInstance = nullptr;
+QPointer<QWidget> gFrontForTest;
+bool gFrontOverridden = false;
+
+struct Bindings {
+  QHash<QString, std::function<bool()>> handlers;
+  std::function<void()> enabler;
+};
+QHash<QObject*, Bindings>& AllBindings() {
+  static QHash<QObject*, Bindings> b;
+  return b;
+}
+
+Bindings& BindingsOf(QObject* owner) {
+  auto& all = AllBindings();
+  if (!all.contains(owner))
+    QObject::connect(owner, &QObject::destroyed, [owner] { AllBindings().remove(owner); });
+  return all[owner];
+}
+
+// Offers the item to one object: its bound handler first, then its MenuHandler interface.
+bool OfferTo(QObject* target, const QString& item) {
+  if (!target) return false;
+  auto& all = AllBindings();
+  auto it = all.constFind(target);
+  if (it != all.constEnd()) {
+    auto h = it->handlers.constFind(item);
+    if (h != it->handlers.constEnd() && *h) {
+      auto handler = *h;  // the handler may unbind or destroy its owner
+      if (handler()) return true;
+    }
+  }
+  if (auto* mh = dynamic_cast<MenuHandler*>(target)) return mh->HandleMenu(item);
+  return false;
+}
+
+// The editing items on a focused text field, when no handler took them.
+bool EditDefault(const QString& item) {
+  QWidget* focus = QApplication::focusWidget();
+  if (auto* le = qobject_cast<QLineEdit*>(focus)) {
+    const bool ro = le->isReadOnly();
+    if (item == QLatin1String("EditUndo")) { if (!ro) le->undo(); return true; }
+    if (item == QLatin1String("EditCut")) { if (ro) le->copy(); else le->cut(); return true; }
+    if (item == QLatin1String("EditCopy")) { le->copy(); return true; }
+    if (item == QLatin1String("EditPaste")) { if (!ro) le->paste(); return true; }
+    if (item == QLatin1String("EditClear")) { if (!ro) le->del(); return true; }
+    if (item == QLatin1String("EditSelectAll")) { le->selectAll(); return true; }
+    return false;
+  }
+  auto textOps = [&](auto* te) {
+    const bool ro = te->isReadOnly();
+    if (item == QLatin1String("EditUndo")) { if (!ro) te->undo(); return true; }
+    if (item == QLatin1String("EditCut")) { if (ro) te->copy(); else te->cut(); return true; }
+    if (item == QLatin1String("EditCopy")) { te->copy(); return true; }
+    if (item == QLatin1String("EditPaste")) { if (!ro) te->paste(); return true; }
+    if (item == QLatin1String("EditClear")) {
+      if (!ro) te->textCursor().removeSelectedText();
+      return true;
+    }
+    if (item == QLatin1String("EditSelectAll")) { te->selectAll(); return true; }
+    return false;
+  };
+  if (auto* te = qobject_cast<QTextEdit*>(focus)) return textOps(te);
+  if (auto* pe = qobject_cast<QPlainTextEdit*>(focus)) return textOps(pe);
+  // Select All in a list selects every row, as the list's own key would.
+  if (auto* view = qobject_cast<QAbstractItemView*>(focus)) {
+    if (item == QLatin1String("EditSelectAll") &&
+        view->selectionMode() != QAbstractItemView::NoSelection &&
+        view->selectionMode() != QAbstractItemView::SingleSelection) {
+      view->selectAll();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool HasOurMenuBar(QWidget* window) {
+  auto* main = qobject_cast<QMainWindow*>(window);
+  return main && main->menuWidget() && main->menuWidget()->property("dvMenuBar").toBool();
+}
+
+// Brings the menus up to date before a shortcut is matched, and lets our menu items win over
+// a text field's built-in keys (so a number field's paste check sees keyboard pastes too).
+class ShortcutWatch : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride || !gInstance) return false;
+    auto* ke = static_cast<QKeyEvent*>(event);
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || !HasOurMenuBar(w->window())) return false;
+    const QKeySequence pressed(ke->keyCombination());
+    QAction* match = gInstance->ActionForShortcut(pressed);
+    if (!match) return false;
+    gInstance->UpdateMenus();
+    // Swallowed unaccepted: the focus widget does not claim the key, the shortcut fires.
+    return match->isEnabled();
+  }
+};
+
+}  // namespace
+
+MenuBar1* MenuBar1::instance() {
+  if (!gInstance) {
+    gInstance = new MenuBar1();
+    gInstance->Build();
+  }
+  return gInstance;
+}
+
+void MenuBar1::release() {
+  delete gInstance;
+  gInstance = nullptr;
+}
+
+MenuBar1::MenuBar1() : QObject(nullptr) {
+  setObjectName(QStringLiteral("MenuBar1"));
+  if (qApp) {
+    qApp->installEventFilter(new ShortcutWatch(this));
+    connect(qApp, &QObject::destroyed, this, [] { gInstance = nullptr; });
+  }
+}
+
+MenuBar1::~MenuBar1() {
+  if (gInstance == this) gInstance = nullptr;
+}
+
+QList<MenuSpec> MenuBar1::Table() {
+  using K = MenuItemKind;
+  auto sep = [](const char* name) {
+    return MenuItemSpec{QString::fromLatin1(name), K::Separator, QStringLiteral("-"), {}, true};
+  };
+  return {
+      {{"FileMenu", K::Menu, "&File", {}, true},
+       {
+           {"FileLoadSettings", K::Item, "&Load Settings...", "Cmd+O", true},
+           {"FileSaveSettings", K::Item, "&Save Settings...", "Cmd+S", true},
+           {"FileSaveAsDefault", K::Item, "Save As &Default", "Cmd+Option+S", true},
+           sep("UntitledSeparator"),
+           {"FileCloseWindow", K::Item, "&Close Window", "Cmd+W", true},
+           {"FilePreferences", K::Prefs, "&Preferences...", {}, true},
+           sep("UntitledSeparator3"),
+           {"FileQuit", K::Quit, "&Quit", "Cmd+Cmd+Q", true},
+       }},
+      {{"EditMenu", K::Menu, "&Edit", {}, true},
+       {
+           {"EditUndo", K::Item, "&Undo", "Cmd+Z", true},
+           sep("UntitledMenu1"),
+           {"EditCut", K::Item, "Cu&t", "Cmd+X", true},
+           {"EditCopy", K::Item, "&Copy", "Cmd+C", true},
+           {"EditPaste", K::Item, "&Paste", "Cmd+V", true},
+           {"EditClear", K::Item, "&Remove", {}, false},
+           sep("UntitledMenu0"),
+           {"EditSelectAll", K::Item, "Select &All", "Cmd+A", true},
+       }},
+      {{"SpecialMenu", K::Menu, "&Special", {}, true},
+       {
+           {"SpecialFoldersToNewest", K::Item, "Set &folder dates to most recent content", "Cmd+1",
+            false},
+           sep("UntitledSeparator2"),
+           {"SpecialUpDateAll", K::Item, "&Update all to newest item", "Cmd+2", false},
+           {"SpecialBackDateAll", K::Item, "&Backdate all to oldest item", "Cmd+3", false},
+           sep("UntitledSeparator4"),
+           {"SpecialSetModificationToCreation", K::Item,
+            "Set modification dates  to creation dates", "Cmd+4", false},
+           {"SpecialSetCreationToModification", K::Item,
+            "Set creation dates to modification dates", "Cmd+5", false},
+       }},
+      {{"HelpMenu", K::Menu, "&Help", {}, true},
+       {
+           {"HelpHelp", K::Item, "&Help", {}, true},
+           sep("UntitledSeparator0"),
+           {"HelpDonate", K::Item, "Donate...", {}, true},
+           {"HelpCheckforUpdate", K::Item, "&Check for Update", {}, true},
+           {"HelpVisitWebsite", K::Item, "&Visit Website", {}, true},
+           sep("UntitledSeparator1"),
+           {"AppleAbout", K::AppleMenu, "About Datovane", {}, true},
+       }},
+  };
+}
+
+QKeySequence MenuBar1::ShortcutFromText(const QString& text) {
+  if (text.isEmpty()) return {};
+  const QStringList parts = text.split(QLatin1Char('+'));
+  Qt::KeyboardModifiers mods;
+  for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+    const QString m = parts[i].trimmed();
+    if (m.compare(QLatin1String("Cmd"), Qt::CaseInsensitive) == 0) mods |= Qt::ControlModifier;
+    else if (m.compare(QLatin1String("Option"), Qt::CaseInsensitive) == 0) mods |= Qt::AltModifier;
+    else if (m.compare(QLatin1String("Shift"), Qt::CaseInsensitive) == 0) mods |= Qt::ShiftModifier;
+    else if (m.compare(QLatin1String("Control"), Qt::CaseInsensitive) == 0) mods |= Qt::MetaModifier;
+  }
+  const QKeySequence key = QKeySequence::fromString(parts.last().trimmed(), QKeySequence::PortableText);
+  if (key.isEmpty()) return {};
+  return QKeySequence(QKeyCombination(mods, key[0].key()));
+}
+
+void MenuBar1::Build() {
+  mTable = Table();
+  auto make = [this](const MenuItemSpec& spec, const QString& menu) {
+    auto* a = new QAction(this);
+    a->setObjectName(spec.name);
+    if (spec.kind == MenuItemKind::Separator) {
+      a->setSeparator(true);
+    } else {
+      a->setText(spec.caption);
+      a->setShortcut(ShortcutFromText(spec.shortcut));
+      a->setShortcutContext(Qt::WindowShortcut);
+    }
+    switch (spec.kind) {
+      case MenuItemKind::Prefs: a->setMenuRole(QAction::PreferencesRole); break;
+      case MenuItemKind::Quit: a->setMenuRole(QAction::QuitRole); break;
+      case MenuItemKind::AppleMenu: a->setMenuRole(QAction::AboutRole); break;
+      default: a->setMenuRole(QAction::NoRole); break;
+    }
+    a->setEnabled(true);
+    if (spec.kind == MenuItemKind::Item || spec.kind == MenuItemKind::Prefs ||
+        spec.kind == MenuItemKind::Quit || spec.kind == MenuItemKind::AppleMenu) {
+      const QString name = spec.name;
+      connect(a, &QAction::triggered, this, [this, name] { Dispatch(name); });
+    }
+    mItems.insert(spec.name, Entry{a, spec, menu});
+  };
+  for (const MenuSpec& m : mTable) {
+    make(m.menu, QString());
+    for (const MenuItemSpec& it : m.items) make(it, m.menu.name);
+  }
+}
+
+QAction* MenuBar1::item(const QString& name) const {
+  auto it = mItems.constFind(name);
+  return it == mItems.constEnd() ? nullptr : it->action;
+}
+
+QStringList MenuBar1::menuNames() const {
+  QStringList names;
+  for (const MenuSpec& m : mTable) names << m.menu.name;
+  return names;
+}
+
+QStringList MenuBar1::itemNames(const QString& menuName) const {
+  QStringList names;
+  for (const MenuSpec& m : mTable)
+    if (m.menu.name == menuName)
+      for (const MenuItemSpec& it : m.items) names << it.name;
+  return names;
+}
+
+bool MenuBar1::autoEnable(const QString& name) const {
+  auto it = mItems.constFind(name);
+  return it == mItems.constEnd() || it->spec.autoEnable;
+}
+
+MenuItemKind MenuBar1::kind(const QString& name) const {
+  auto it = mItems.constFind(name);
+  return it == mItems.constEnd() ? MenuItemKind::Item : it->spec.kind;
+}
+
+QAction* MenuBar1::ActionForShortcut(const QKeySequence& keys) const {
+  if (keys.isEmpty()) return nullptr;
+  for (const Entry& e : mItems)
+    if (!e.action->shortcut().isEmpty() && e.action->shortcut() == keys) return e.action;
+  return nullptr;
+}
+
+QMenu* MenuBar1::BuildMenu(const MenuSpec& spec, QWidget* parent) {
+  QAction* title = item(spec.menu.name);
+  auto* menu = new QMenu(title->text(), parent);
+  menu->setObjectName(spec.menu.name);
+  menu->setEnabled(title->isEnabled());
+  connect(title, &QAction::changed, menu, [menu, title] {
+    menu->setTitle(title->text());
+    menu->setEnabled(title->isEnabled());
+  });
+  connect(menu, &QMenu::aboutToShow, this, &MenuBar1::UpdateMenus);
+  for (const MenuItemSpec& it : spec.items) menu->addAction(item(it.name));
+  return menu;
+}
+
+QMenuBar* MenuBar1::CreateMenuBar(QWidget* parent) {
+  auto* bar = new QMenuBar(parent);
+  bar->setObjectName(QStringLiteral("MenuBar1"));
+  bar->setProperty("dvMenuBar", true);
+  bar->setNativeMenuBar(false);
+  for (const MenuSpec& m : mTable) bar->addMenu(BuildMenu(m, bar));
+  return bar;
+}
+
+QWidget* MenuBar1::FrontWindow() {
+  if (gFrontOverridden) return gFrontForTest.data();
+  return QApplication::activeWindow();
+}
+
+void MenuBar1::SetFrontWindowForTest(QWidget* window) {
+  gFrontForTest = window;
+  gFrontOverridden = window != nullptr;
+}
+
+void MenuBar1::UpdateMenus() {
+  for (const Entry& e : mItems)
+    if (!e.spec.autoEnable) e.action->setEnabled(false);
+  QWidget* front = FrontWindow();
+  if (!front) return;
+  auto& all = AllBindings();
+  auto it = all.constFind(front);
+  if (it != all.constEnd() && it->enabler) {
+    auto enabler = it->enabler;
+    enabler();
+  } else if (auto* mh = dynamic_cast<MenuHandler*>(front)) {
+    mh->EnableMenuItems();
+  }
+}
+
+bool MenuBar1::Dispatch(const QString& name) {
+  QAction* a = item(name);
+  if (!a || a->isSeparator()) return false;
+  UpdateMenus();
+  if (!a->isEnabled()) return false;
+
+  QWidget* front = FrontWindow();
+  // The focused control, and the controls that contain it, inside the front window.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && front && focus->window() == front) {
+    for (QWidget* w = focus; w && w != front; w = w->parentWidget())
+      if (OfferTo(w, name)) return true;
+  }
+  if (OfferTo(front, name)) return true;
+  if (OfferTo(qApp, name)) return true;
+
+  if (name == QLatin1String("FileQuit")) {
+    QuitApplication();
+    return true;
+  }
+  return EditDefault(name);
+}
+
+void MenuBar1::QuitApplication() {
+  // Each window's close event gets its say (and stores its geometry) before the loop ends.
+  QApplication::closeAllWindows();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && !w->inherits("QMenu")) return;
+  QCoreApplication::quit();
+}
+
+void InstallMenuBar(QMainWindow* window) {
+  window->setMenuBar(MenuBar1::instance()->CreateMenuBar(window));
+}
+
+void BindMenuHandler(QObject* owner, const QString& item, std::function<bool()> handler) {
+  if (!owner) return;
+  BindingsOf(owner).handlers.insert(item, std::move(handler));
+}
+
+void BindMenuEnabler(QObject* owner, std::function<void()> enabler) {
+  if (!owner) return;
+  BindingsOf(owner).enabler = std::move(enabler);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The menu bar: one MenuBar1 holds every menu item as a named QAction; every top-level window
+// shows its own QMenuBar built from those same actions. A chosen item is offered by name to
+// the focused control, then to the front window, then to the application object; what none of
+// them takes gets the default handling (Quit, and the editing items on a focused text field).
+//
+//   // A window or control takes items by implementing MenuHandler ...
+//   class winHelp : public QMainWindow, public MenuHandler {
+//     bool HandleMenu(const QString& item) override {
+//       if (item == "FileCloseWindow") { close(); return true; }
+//       return false;
+//     }
+//   };
+//   winHelp::winHelp() { InstallMenuBar(this); }
+//   // ... or by binding a handler to an item name on any object (unbound when it dies):
+//   BindMenuHandler(this, "EditClear", [this] { return EditClear_Action(); });
+//   BindMenuEnabler(this, [this] { MenuBar1::instance()->item("EditClear")->setEnabled(true); });
+//
+// Before a menu opens and before a shortcut is acted on, items whose automatic enabling is off
+// are disabled, then the front window's EnableMenuItems (or its bound enabler) runs.
+#include <QKeySequence>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+class MenuHandler {
+public:
+  virtual ~MenuHandler() = default;
+  // True when the item was handled; false passes it on.
+  virtual bool HandleMenu(const QString& item) = 0;
+  // Front window only: enable the items whose automatic enabling is off.
+  virtual void EnableMenuItems() {}
+};
+
+enum class MenuItemKind { Menu, Item, Separator, Prefs, Quit, AppleMenu };
+
+struct MenuItemSpec {
+  QString name;
+  MenuItemKind kind = MenuItemKind::Item;
+  QString caption;     // "&" marks the access key; "-" is a separator
+  QString shortcut;    // "Cmd+O", "Cmd+Option+S"; empty = none
+  bool autoEnable = true;
+};
+
+struct MenuSpec {
+  MenuItemSpec menu;
+  QList<MenuItemSpec> items;
+};
+
+class MenuBar1 : public QObject {
+  Q_OBJECT
+public:
+  // The one menu bar, built on first use.
+  static MenuBar1* instance();
+  ~MenuBar1() override;
+  // Drops the instance (end of program, or between tests).
+  static void release();
+
+  // The menus and their items in order, as this program defines them.
+  static QList<MenuSpec> Table();
+  // "Cmd+Option+S" -> Ctrl+Alt+S ("Cmd" is Ctrl, "Option" is Alt, repeated modifiers count once).
+  static QKeySequence ShortcutFromText(const QString& text);
+
+  // Any menu, item or separator by name; nullptr when there is none.
+  QAction* item(const QString& name) const;
+  QStringList menuNames() const;
+  QStringList itemNames(const QString& menuName) const;
+  bool autoEnable(const QString& name) const;
+  MenuItemKind kind(const QString& name) const;
+
+  // A new menu bar for a window, showing the shared actions.
+  QMenuBar* CreateMenuBar(QWidget* parent);
+  // The item whose shortcut is these keys, or nullptr.
+  QAction* ActionForShortcut(const QKeySequence& keys) const;
+
+  // Disables the items whose automatic enabling is off, then lets the front window enable
+  // what it allows.
+  void UpdateMenus();
+  // Offers the item to the focused control, the front window, the application object, then
+  // the default handling. Returns whether anything handled it. A disabled item (after
+  // UpdateMenus) does nothing.
+  bool Dispatch(const QString& item);
+
+  // The window that counts as "in front": the active window, or the one set for tests.
+  static QWidget* FrontWindow();
+  static void SetFrontWindowForTest(QWidget* window);   // nullptr restores the real one
+
+  // Default handling of Quit: close every top-level window (their close events store their
+  // geometry), then quit unless a window refused to close.
+  static void QuitApplication();
+
+private:
+  MenuBar1();
+  void Build();
+  QMenu* BuildMenu(const MenuSpec& spec, QWidget* parent);
+
+  struct Entry {
+    QAction* action = nullptr;
+    MenuItemSpec spec;
+    QString menu;
+  };
+  QList<MenuSpec> mTable;
+  QMap<QString, Entry> mItems;
+};
+
+// Gives the window its own menu bar built from MenuBar1's actions.
+void InstallMenuBar(QMainWindow* window);
+
+// Binds a handler for one item name to an object (a window, a control or the application);
+// it is dropped when the object is destroyed. A later binding for the same name replaces it.
+void BindMenuHandler(QObject* owner, const QString& item, std::function<bool()> handler);
+// Binds the menu-enabling step of a window.
+void BindMenuEnabler(QObject* owner, std::function<void()> enabler);

@@ -1,0 +1,262 @@
+#include "platform/WindowBuilder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QStyleFactory>
+#include <QTextEdit>
+#include <QTimer>
+#include <algorithm>
+
+#include "platform/Anchor.h"
+
+namespace {
+constexpr int kSystemPx = 13;
+constexpr int kSmallSystemPx = 11;
+
+QString ArrayKey(const QString& name, int index) {
+  return name + QLatin1Char('#') + QString::number(index);
+}
+}  // namespace
+
+QString HelpTagToToolTip(const QString& helpTag) {
+  QString s = helpTag;
+  s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return s;
+}
+
+QFont PixelFont(const FontSpec& spec) {
+  QFont f = QApplication::font();
+  const bool small = spec.name.compare(QLatin1String("SmallSystem"), Qt::CaseInsensitive) == 0;
+  f.setPixelSize(spec.size > 0 ? spec.size : (small ? kSmallSystemPx : kSystemPx));
+  f.setBold(spec.bold);
+  f.setItalic(spec.italic);
+  return f;
+}
+
+void InstallAppLook(QApplication& app) {
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+  QFont f = QApplication::font();
+  f.setPixelSize(kSystemPx);
+  QApplication::setFont(f);
+}
+
+WindowBuilder::WindowBuilder(QWidget* window, int contentWidth, int contentHeight)
+    : mWindow(window), mContent(window) {
+  if (auto* main = qobject_cast<QMainWindow*>(window)) {
+    mContent = new QWidget(main);
+    mContent->setObjectName(QStringLiteral("content"));
+    main->setCentralWidget(mContent);
+  }
+  SetContentSize(contentWidth, contentHeight);
+}
+
+void WindowBuilder::SetContentSize(int width, int height) {
+  mContent->resize(width, height);
+  int extra = 0;
+  if (auto* main = qobject_cast<QMainWindow*>(mWindow)) {
+    if (QWidget* bar = main->menuWidget()) extra = bar->sizeHint().height();
+  }
+  mWindow->resize(width, height + extra);
+}
+
+QSize WindowBuilder::contentSize() const { return mContent->size(); }
+
+void WindowBuilder::Build(const QList<ControlSpec>& rows) {
+  for (const ControlSpec& row : rows) Add(row);
+  ApplyTabOrder();
+  // The menu bar may have been installed since construction.
+  SetContentSize(mContent->width(), mContent->height());
+}
+
+QWidget* WindowBuilder::Add(const ControlSpec& row) {
+  QWidget* parent = mContent;
+  QPoint origin(0, 0);  // the parent's top-left in window coordinates
+  if (!row.parent.isEmpty()) {
+    auto it = mByName.constFind(row.parent);
+    Q_ASSERT_X(it != mByName.constEnd(), "WindowBuilder", "parent must come before its children");
+    if (it != mByName.constEnd()) {
+      parent = it->widget;
+      for (QWidget* w = parent; w && w != mContent; w = w->parentWidget()) origin += w->pos();
+    }
+  }
+
+  QWidget* w = nullptr;
+  switch (row.kind) {
+    case ControlKind::GroupBox: w = new QGroupBox(row.caption, parent); break;
+    case ControlKind::CheckBox: {
+      auto* c = new QCheckBox(row.caption, parent);
+      c->setChecked(row.value != 0);
+      w = c;
+      break;
+    }
+    case ControlKind::RadioButton: {
+      auto* r = new QRadioButton(row.caption, parent);
+      if (row.index >= 0) {
+        QButtonGroup*& group = mArrays[row.name];
+        if (!group) {
+          group = new QButtonGroup(mWindow);
+          group->setObjectName(row.name);
+          group->setExclusive(true);
+        }
+        group->addButton(r, row.index);
+        r->setProperty("index", row.index);
+      }
+      r->setChecked(row.value != 0);
+      w = r;
+      break;
+    }
+    case ControlKind::PushButton: {
+      auto* b = new QPushButton(row.caption, parent);
+      if (row.role == PushRole::Default) {
+        b->setDefault(true);
+        b->setAutoDefault(true);
+      } else if (row.role == PushRole::Cancel) {
+        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), mWindow);
+        esc->setContext(Qt::WindowShortcut);
+        QObject::connect(esc, &QShortcut::activated, b, [b] {
+          if (b->isEnabled() && b->isVisible()) b->click();
+        });
+      }
+      w = b;
+      break;
+    }
+    case ControlKind::Label: {
+      auto* l = new QLabel(parent);
+      l->setTextFormat(Qt::PlainText);
+      l->setText(row.caption);
+      l->setWordWrap(row.multiline);
+      l->setAlignment(row.align);
+      l->setTextInteractionFlags(Qt::NoTextInteraction);
+      w = l;
+      break;
+    }
+    case ControlKind::TextField: w = new QLineEdit(row.caption, parent); break;
+    case ControlKind::TextArea: {
+      auto* t = new QTextEdit(parent);
+      t->setReadOnly(true);
+      t->setAcceptRichText(false);
+      t->setPlainText(row.caption);
+      w = t;
+      break;
+    }
+    case ControlKind::ListBox: w = new QListWidget(parent); break;
+    case ControlKind::ProgressBar: {
+      auto* p = new QProgressBar(parent);
+      p->setTextVisible(false);
+      p->setRange(0, qMax(0, row.maximum));
+      p->setValue(row.value);
+      w = p;
+      break;
+    }
+    case ControlKind::ProgressWheel: w = new ProgressWheel(parent); break;
+    case ControlKind::UpDownArrows:
+    case ControlKind::Canvas: w = new QWidget(parent); break;
+    case ControlKind::Custom:
+      w = row.factory ? row.factory(parent) : nullptr;
+      if (!w) w = new QWidget(parent);
+      if (w->parentWidget() != parent) w->setParent(parent);
+      break;
+  }
+
+  w->setObjectName(row.name);
+  w->setFont(PixelFont(row.font));
+  w->setGeometry(row.left - origin.x(), row.top - origin.y(), row.width, row.height);
+  if (!row.helpTag.isEmpty()) w->setToolTip(HelpTagToToolTip(row.helpTag));
+  w->setEnabled(row.enabled);
+  w->setVisible(row.visible);
+  if (row.locks != (Lock::Left | Lock::Top)) Anchor::Attach(w, row.locks);
+
+  Entry e{w, row.parent, row.tabIndex, int(mEntries.size())};
+  mEntries.append(e);
+  if (row.index >= 0) {
+    mByName.insert(ArrayKey(row.name, row.index), e);
+    if (!mByName.contains(row.name) || row.index == 0) mByName.insert(row.name, e);
+  } else {
+    mByName.insert(row.name, e);
+  }
+  if (!mOrder.contains(row.name)) mOrder.append(row.name);
+  return w;
+}
+
+QWidget* WindowBuilder::control(const QString& name) const {
+  auto it = mByName.constFind(name);
+  return it == mByName.constEnd() ? nullptr : it->widget;
+}
+
+QAbstractButton* WindowBuilder::element(const QString& arrayName, int index) const {
+  QButtonGroup* g = array(arrayName);
+  return g ? g->button(index) : nullptr;
+}
+
+QButtonGroup* WindowBuilder::array(const QString& arrayName) const {
+  return mArrays.value(arrayName, nullptr);
+}
+
+void WindowBuilder::ApplyTabOrder() {
+  // Depth first: a parent's children by tab index right after the parent itself.
+  QList<QWidget*> chain;
+  std::function<void(QWidget*)> visit = [&](QWidget* parent) {
+    QList<Entry> kids;
+    for (const Entry& e : mEntries)
+      if (e.widget->parentWidget() == parent && e.tabIndex >= 0) kids.append(e);
+    std::stable_sort(kids.begin(), kids.end(),
+                     [](const Entry& a, const Entry& b) { return a.tabIndex < b.tabIndex; });
+    for (const Entry& e : kids) {
+      if (e.widget->focusPolicy() & Qt::TabFocus || e.widget->focusProxy()) {
+        chain.append(e.widget);
+      } else {
+        // A custom container: its own focusable parts, in their natural order.
+        const auto inner = e.widget->findChildren<QWidget*>();
+        for (QWidget* c : inner) {
+          bool isRow = false;
+          for (const Entry& x : mEntries) isRow = isRow || x.widget == c;
+          if (!isRow && (c->focusPolicy() & Qt::TabFocus)) chain.append(c);
+        }
+      }
+      visit(e.widget);
+    }
+  };
+  visit(mContent);
+  for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+ProgressWheel::ProgressWheel(QWidget* parent) : QWidget(parent), mTimer(new QTimer(this)) {
+  mTimer->setInterval(80);
+  QObject::connect(mTimer, &QTimer::timeout, this, [this] {
+    mStep = (mStep + 1) % 12;
+    update();
+  });
+}
+
+void ProgressWheel::showEvent(QShowEvent*) { mTimer->start(); }
+void ProgressWheel::hideEvent(QHideEvent*) { mTimer->stop(); }
+
+void ProgressWheel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const int side = qMin(width(), height());
+  p.translate(width() / 2.0, height() / 2.0);
+  const QColor base = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                      QPalette::WindowText);
+  for (int i = 0; i < 12; ++i) {
+    QColor c = base;
+    c.setAlphaF(isEnabled() ? 0.15 + 0.85 * ((i + 12 - mStep) % 12) / 11.0 : 0.3);
+    p.setPen(QPen(c, qMax(1.0, side / 10.0), Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(0, -side * 0.22), QPointF(0, -side * 0.42));
+    p.rotate(30);
+  }
+}

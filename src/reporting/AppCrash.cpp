@@ -1,0 +1,40 @@
+// The application's crash path: every exception that no code catches ends here.
+#include "app/App.h"
+#include "mainwindow/winMain.h"
+#include "platform/Date.h"
+#include "reporting/CrashReport.h"
+#include "reporting/winErr.h"
+
+bool App::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    Event_UnhandledException(std::current_exception());
+    return false;
+  }
+}
+
+bool App::Event_UnhandledException(std::exception_ptr error) {
+  // One report per run: exceptions while the crash window is up (or after it) are ignored.
+  static bool crashed = false;
+  if (crashed) return false;
+  crashed = true;
+  const Date now;
+
+  // A run in progress stops before its next item, so no date is written after the crash.
+  if (winMain* w = winMain::existing()) {
+    w->Cancel = true;
+    for (Worker* worker : {&w->threadChangeDate, &w->threadReadFolderItems}) {
+      try {
+        if (worker->IsRunning()) worker->Wait();
+      } catch (...) {
+      }
+    }
+  }
+
+  const QString report = BuildCrashReport(now, DescribeException(error));
+  winErr::instance()->ShowError(report);
+  // A crash is a failure, whatever the user chose in the window.
+  QCoreApplication::exit(1);
+  return false;
+}

@@ -1,0 +1,205 @@
+#include "reporting/HttpClient.h"
+#include "BuildConfig.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+QString gServerBase;
+int gSecondMs = 1000;
+
+QNetworkRequest MakeRequest(const QUrl& url) {
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  request.setRawHeader("Accept", "*/*");
+  request.setRawHeader("Accept-Language", "en");
+  return request;
+}
+
+void UseNoProxyForLoopback(QNetworkAccessManager* manager, const QUrl& url) {
+  const QHostAddress host(url.host());
+  if (url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback()))
+    manager->setProxy(QNetworkProxy::NoProxy);
+}
+}  // namespace
+
+HTTPSocket::HTTPSocket(QObject* parent) : QObject(parent), mManager(new QNetworkAccessManager(this)) {}
+
+HTTPSocket::~HTTPSocket() { Close(); }
+
+QString HTTPSocket::ServerBaseUrl() {
+  QString base = gServerBase.isEmpty() ? QStringLiteral(DATOVANE_SERVER_URL) : gServerBase;
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  return base;
+}
+
+void HTTPSocket::SetServerBaseUrl(const QString& url) { gServerBase = url; }
+
+QString HTTPSocket::ServerUrl(const QString& path) { return ServerBaseUrl() + path; }
+
+void HTTPSocket::SetSecondForTesting(int milliseconds) { gSecondMs = milliseconds > 0 ? milliseconds : 1000; }
+
+int HTTPSocket::MillisecondsPerSecond() { return gSecondMs; }
+
+QByteArray HTTPSocket::EncodeForm(const FormFields& form) {
+  auto enc = [](const QString& s) {
+    // Everything but letters, digits and "-._~" is escaped; a blank becomes "+".
+    QByteArray e = s.toUtf8().toPercentEncoding(QByteArray(" "));
+    e.replace(' ', '+');
+    return e;
+  };
+  QByteArray out;
+  for (const auto& field : form) {
+    if (!out.isEmpty()) out += '&';
+    out += enc(field.first) + '=' + enc(field.second);
+  }
+  return out;
+}
+
+void HTTPSocket::SetFormData(const FormFields& form) { mForm = EncodeForm(form); }
+
+int HTTPSocket::ErrorNumber(QNetworkReply* reply, int status) {
+  const int e = int(reply->error());
+  if (e == QNetworkReply::NoError) return 0;
+  // Errors Qt derives from the HTTP status are not transport failures: the exchange ended.
+  if (status > 0 && ((e >= 201 && e <= 299) || (e >= 401 && e <= 499))) return 0;
+  return e;
+}
+
+QString HTTPSocket::Post(const QString& address, int timeoutSeconds) {
+  Close();
+  mErrorCode = 0;
+  mStatusCode = 0;
+  mBody.clear();
+  mTooLong = false;
+
+  const QUrl url(address);
+  UseNoProxyForLoopback(mManager, url);
+  QNetworkRequest request = MakeRequest(url);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+  QNetworkReply* reply = mManager->post(request, mForm);
+  mReply = reply;
+
+  QEventLoop loop;
+  QTimer idle;
+  idle.setSingleShot(true);
+  idle.setInterval(qMax(1, timeoutSeconds) * gSecondMs);
+  QTimer overall;
+  overall.setSingleShot(true);
+  overall.setInterval(qMax(timeoutSeconds, mOverallSeconds) * gSecondMs);
+  bool gaveUp = false;
+  auto giveUp = [&] {
+    if (reply->isFinished()) return;
+    gaveUp = true;
+    reply->abort();
+  };
+  auto progress = [&] { idle.start(); };
+  QObject::connect(&idle, &QTimer::timeout, &loop, giveUp);
+  QObject::connect(&overall, &QTimer::timeout, &loop, giveUp);
+  QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &loop, progress);
+  QObject::connect(reply, &QNetworkReply::requestSent, &loop, progress);
+  QObject::connect(reply, &QNetworkReply::encrypted, &loop, progress);
+  QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, progress);
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, progress);
+  QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    progress();
+    const QByteArray chunk = reply->readAll();
+    const qint64 room = mMaxBody - mBody.size();
+    mBody += chunk.left(qMax<qint64>(0, room));
+    if (chunk.size() > room) {
+      mTooLong = true;
+      giveUp();
+    }
+  });
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+  idle.start();
+  overall.start();
+  if (!reply->isFinished())
+    loop.exec(Yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+
+  if (!gaveUp && reply->bytesAvailable() > 0) {
+    const QByteArray rest = reply->readAll();
+    mBody += rest.left(qMax<qint64>(0, mMaxBody - mBody.size()));
+  }
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  mStatusCode = status.isValid() ? status.toInt() : 0;
+  mErrorCode = gaveUp ? -1 : ErrorNumber(reply, mStatusCode);
+  mReply = nullptr;
+  reply->disconnect(this);
+  reply->deleteLater();
+  return QString::fromUtf8(mBody);
+}
+
+void HTTPSocket::Get(const QString& address) {
+  Close();
+  mErrorCode = 0;
+  mStatusCode = 0;
+  mBody.clear();
+  mTooLong = false;
+  mUrl = address;
+
+  const QUrl url(address);
+  UseNoProxyForLoopback(mManager, url);
+  QNetworkRequest request = MakeRequest(url);
+  request.setTransferTimeout(qMax(1, mGetTimeoutSeconds) * gSecondMs);
+  mReply = mManager->get(request);
+  connect(mReply, &QNetworkReply::readyRead, this, [this] {
+    if (!mReply) return;
+    const QByteArray chunk = mReply->readAll();
+    if (mBody.size() + chunk.size() > mMaxBody) {
+      mTooLong = true;
+      mReply->abort();
+      return;
+    }
+    mBody += chunk;
+  });
+  connect(mReply, &QNetworkReply::finished, this, &HTTPSocket::FinishGet);
+}
+
+void HTTPSocket::FinishGet() {
+  QNetworkReply* reply = mReply;
+  if (!reply) return;
+  mReply = nullptr;
+  reply->disconnect(this);
+  reply->deleteLater();
+  if (!mTooLong && reply->bytesAvailable() > 0) {
+    const QByteArray rest = reply->readAll();
+    if (mBody.size() + rest.size() > mMaxBody) mTooLong = true;
+    else mBody += rest;
+  }
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  mStatusCode = status.isValid() ? status.toInt() : 0;
+  mErrorCode = mTooLong ? -1 : ErrorNumber(reply, mStatusCode);
+  if (mErrorCode != 0) {
+    Event_Error(mErrorCode);
+    return;
+  }
+  HttpHeaders headers;
+  for (const auto& pair : reply->rawHeaderPairs()) headers << pair;
+  Event_PageReceived(mUrl, mStatusCode, headers, QString::fromUtf8(mBody));
+}
+
+void HTTPSocket::Close() {
+  if (!mReply) return;
+  QNetworkReply* reply = mReply;
+  mReply = nullptr;
+  reply->disconnect(this);
+  if (!reply->isFinished()) reply->abort();
+  reply->deleteLater();
+}
+
+void HTTPSocket::Event_PageReceived(const QString& url, int status, const HttpHeaders& headers,
+                                    const QString& body) {
+  emit PageReceived(url, status, headers, body.toUtf8());
+}
+
+void HTTPSocket::Event_Error(int code) { emit ErrorOccurred(code); }

@@ -1,0 +1,268 @@
+#include "reporting/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSet>
+
+namespace {
+RegistryBackend* gCurrent = nullptr;
+const QString kSep = QStringLiteral("\\");
+
+[[noreturn]] void Fail(const QString& what) { throw RegistryAccessErrorException(what); }
+
+QString XmlEscape(QString s) {
+  s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+  s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+  s.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+  s.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+  return s;
+}
+
+bool HasControl(const QString& s) {
+  for (QChar c : s)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+  return false;
+}
+
+// A desktop-entry string value; control characters never reach the file.
+QString EntryString(const QString& s) {
+  QString out;
+  for (QChar c : s) {
+    if (c == QLatin1Char('\\')) out += QLatin1String("\\\\");
+    else if (c.unicode() >= 0x20 && c.unicode() != 0x7f) out += c;
+  }
+  return out;
+}
+
+void WriteFile(const QString& path, const QByteArray& data) {
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) Fail(QStringLiteral("cannot create the folder of ") + path);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    Fail(QStringLiteral("cannot write ") + path);
+}
+
+// One argument of an Exec line, quoted by the desktop-entry rules.
+QString ExecArgument(const QString& arg) {
+  QString quoted = QStringLiteral("\"");
+  for (QChar c : arg) {
+    if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+      quoted += QLatin1Char('\\');
+    quoted += c;
+  }
+  quoted += QLatin1Char('"');
+  quoted.replace(QLatin1Char('%'), QLatin1String("%%"));
+  return quoted;
+}
+}  // namespace
+
+// ---- RegistryItem ----
+
+RegistryItem::RegistryItem(const QString& path, bool create) : mBackend(Registry::Current()), mPath{path} {
+  mBackend->OpenRoot(path, create);
+}
+
+RegistryItem RegistryItem::AddFolder(const QString& name) const {
+  QStringList path = mPath;
+  path << name;
+  mBackend->AddKey(path);
+  return RegistryItem(mBackend, path);
+}
+
+void RegistryItem::SetDefaultValue(const QString& value) const { mBackend->SetValue(mPath, QString(), value); }
+
+void RegistryItem::SetValue(const QString& name, const QString& value) const { mBackend->SetValue(mPath, name, value); }
+
+namespace Registry {
+RegistryBackend* Current() {
+  static DesktopRegistry desktop;
+  return gCurrent ? gCurrent : &desktop;
+}
+void SetCurrent(RegistryBackend* backend) { gCurrent = backend; }
+}  // namespace Registry
+
+// ---- MemoryRegistry ----
+
+void MemoryRegistry::Check(const QString& operation) {
+  if (failWhen && failWhen(operation)) Fail(operation);
+  log << operation;
+}
+
+void MemoryRegistry::OpenRoot(const QString& root, bool) {
+  Check(QStringLiteral("open ") + root);
+  if (root.isEmpty() || root.contains(kSep)) Fail(QStringLiteral("no such root: ") + root);
+}
+
+void MemoryRegistry::AddKey(const QStringList& path) {
+  const QString key = path.join(kSep);
+  Check(QStringLiteral("add ") + key);
+  if (!keys.contains(key)) keys.insert(key, {});
+}
+
+void MemoryRegistry::SetValue(const QStringList& path, const QString& name, const QString& value) {
+  const QString key = path.join(kSep);
+  Check(QStringLiteral("set ") + key + QLatin1Char('|') + name + QLatin1Char('=') + value);
+  keys[key][name] = value;
+}
+
+// ---- DesktopRegistry ----
+
+DesktopRegistry::DesktopRegistry(QString dataHome) : mDataHome(std::move(dataHome)) {}
+
+QString DesktopRegistry::DataHome() const {
+  if (!mDataHome.isEmpty()) return mDataHome;
+  const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+  if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
+  return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+QString DesktopRegistry::MimeTypeFor(const QString& progId) {
+  QString slug;
+  for (QChar c : progId.toLower()) {
+    if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+      slug += c;
+    else if (!slug.endsWith(QLatin1Char('-')))
+      slug += QLatin1Char('-');
+  }
+  while (slug.endsWith(QLatin1Char('-'))) slug.chop(1);
+  return QStringLiteral("application/x-") + slug;
+}
+
+QString DesktopRegistry::ExecLine(const QString& commandLine) {
+  if (HasControl(commandLine)) Fail(QStringLiteral("control character in a command line"));
+  QStringList args;
+  QString current;
+  bool inQuotes = false;
+  bool have = false;
+  for (qsizetype i = 0; i < commandLine.size(); ++i) {
+    const QChar c = commandLine.at(i);
+    if (inQuotes) {
+      const QChar next = i + 1 < commandLine.size() ? commandLine.at(i + 1) : QChar();
+      if (c == QLatin1Char('\\') && (next == QLatin1Char('"') || next == QLatin1Char('`') ||
+                                     next == QLatin1Char('$') || next == QLatin1Char('\\'))) {
+        current += next;
+        ++i;
+      } else if (c == QLatin1Char('"')) {
+        inQuotes = false;
+      } else {
+        current += c;
+      }
+    } else if (c == QLatin1Char(' ')) {
+      if (have) args << current;
+      current.clear();
+      have = false;
+    } else if (c == QLatin1Char('"')) {
+      inQuotes = true;
+      have = true;
+    } else {
+      current += c;
+      have = true;
+    }
+  }
+  if (inQuotes) Fail(QStringLiteral("unclosed quote in a command line"));
+  if (have) args << current;
+  if (args.isEmpty() || args.first().isEmpty()) Fail(QStringLiteral("empty command line"));
+
+  QStringList exec;
+  for (const QString& arg : args) {
+    if (arg == QLatin1String("%1") || arg == QLatin1String("%L") || arg == QLatin1String("%l"))
+      exec << QStringLiteral("%f");
+    else if (arg == QLatin1String("%*"))
+      exec << QStringLiteral("%F");
+    else
+      exec << ExecArgument(arg);
+  }
+  // The value is a desktop-entry string, where a backslash is written twice.
+  return exec.join(QLatin1Char(' ')).replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+}
+
+void DesktopRegistry::Flush() {
+  const QString home = DataHome();
+  struct Type {
+    QStringList globs;
+    QString mime;
+    QString perceived;
+  };
+  QMap<QString, Type> byProgId;
+  for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+    const QStringList path = it.key().split(kSep);
+    if (path.size() != 2 || !path.at(1).startsWith(QLatin1Char('.')) || path.at(1).size() < 2) continue;
+    const QString progId = it.value().value(QString());
+    if (progId.isEmpty() || !keys.contains(path.at(0) + kSep + progId)) continue;
+    Type& type = byProgId[path.at(0) + kSep + progId];
+    const QString glob = QLatin1Char('*') + path.at(1);
+    if (!type.globs.contains(glob)) type.globs << glob;
+    if (type.mime.isEmpty()) type.mime = it.value().value(QStringLiteral("ContentType"));
+    if (type.perceived.isEmpty()) type.perceived = it.value().value(QStringLiteral("PerceivedType"));
+  }
+
+  for (auto it = byProgId.begin(); it != byProgId.end(); ++it) {
+    const QString key = it.key();
+    const QString progId = key.section(kSep, 1);
+    Type& type = it.value();
+    if (type.mime.isEmpty()) type.mime = MimeTypeFor(progId);
+    if (HasControl(type.mime) || !type.mime.contains(QLatin1Char('/'))) Fail(QStringLiteral("bad type ") + type.mime);
+    const QString slug = MimeTypeFor(progId).mid(QStringLiteral("application/x-").size());
+    const QString iconName = QString(type.mime).replace(QLatin1Char('/'), QLatin1Char('-'));
+
+    // The document icon goes into the user's icon theme under the type's icon name.
+    bool haveIcon = false;
+    const QString iconFile = keys.value(key + kSep + QStringLiteral("DefaultIcon")).value(QString());
+    if (!iconFile.isEmpty() && QFileInfo(iconFile).isFile()) {
+      const QString suffix = QFileInfo(iconFile).suffix().toLower();
+      QString target;
+      if (suffix == QLatin1String("svg"))
+        target = home + QStringLiteral("/icons/hicolor/scalable/mimetypes/") + iconName + QStringLiteral(".svg");
+      else if (suffix == QLatin1String("png"))
+        target = home + QStringLiteral("/icons/hicolor/48x48/mimetypes/") + iconName + QStringLiteral(".png");
+      if (!target.isEmpty()) {
+        QFile in(iconFile);
+        if (!in.open(QIODevice::ReadOnly)) Fail(QStringLiteral("cannot read ") + iconFile);
+        WriteFile(target, in.readAll());
+        haveIcon = true;
+      }
+    }
+
+    // Programs' settings and documents without a perceived type are plain text here.
+    const bool text = type.perceived.isEmpty() || type.perceived.compare(QLatin1String("text"), Qt::CaseInsensitive) == 0;
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n");
+    xml += QStringLiteral("  <mime-type type=\"") + XmlEscape(type.mime) + QStringLiteral("\">\n");
+    xml += QStringLiteral("    <comment>") + XmlEscape(keys.value(key).value(QString())) + QStringLiteral("</comment>\n");
+    if (text) xml += QStringLiteral("    <sub-class-of type=\"text/plain\"/>\n");
+    if (haveIcon) xml += QStringLiteral("    <icon name=\"") + XmlEscape(iconName) + QStringLiteral("\"/>\n");
+    for (const QString& glob : type.globs)
+      xml += QStringLiteral("    <glob pattern=\"") + XmlEscape(glob) + QStringLiteral("\"/>\n");
+    xml += QStringLiteral("  </mime-type>\n</mime-info>\n");
+    WriteFile(home + QStringLiteral("/mime/packages/") + slug + QStringLiteral(".xml"), xml.toUtf8());
+
+    const QString command =
+        keys.value(key + kSep + QStringLiteral("shell") + kSep + QStringLiteral("open") + kSep + QStringLiteral("command"))
+            .value(QString());
+    if (!command.isEmpty()) {
+      const QString name = progId.section(QLatin1Char('.'), 1, 1).isEmpty() ? progId : progId.section(QLatin1Char('.'), 1, 1);
+      QString entry = QStringLiteral("[Desktop Entry]\nType=Application\n");
+      entry += QStringLiteral("Name=") + EntryString(name) + QLatin1Char('\n');
+      entry += QStringLiteral("Exec=") + ExecLine(command) + QLatin1Char('\n');
+      entry += QStringLiteral("MimeType=") + EntryString(type.mime) + QStringLiteral(";\n");
+      entry += QStringLiteral("NoDisplay=true\nTerminal=false\n");
+      WriteFile(home + QStringLiteral("/applications/") + slug + QStringLiteral(".desktop"), entry.toUtf8());
+    }
+  }
+
+  if (byProgId.isEmpty() || mimeUpdater.isEmpty()) return;
+  // No shell: the program and its one argument go straight to the process.
+  QProcess update;
+  update.setProcessChannelMode(QProcess::MergedChannels);
+  update.start(mimeUpdater, {home + QStringLiteral("/mime")});
+  if (!update.waitForStarted(mimeUpdaterTimeoutMs)) Fail(mimeUpdater + QStringLiteral(" could not be started"));
+  if (!update.waitForFinished(mimeUpdaterTimeoutMs)) {
+    update.kill();
+    update.waitForFinished(1000);
+    Fail(mimeUpdater + QStringLiteral(" took too long"));
+  }
+  if (update.exitStatus() != QProcess::NormalExit || update.exitCode() != 0)
+    Fail(mimeUpdater + QStringLiteral(" failed: ") + QString::fromLocal8Bit(update.readAll()).left(500));
+}

@@ -1,0 +1,133 @@
+// The crash path end to end: a child process throws from an event handler, from a worker, and
+// while a run is going on; it must show one report, stop the run and quit with a failure code.
+#include "app/App.h"
+#include "mainwindow/winMain.h"
+#include "platform/Exceptions.h"
+#include "platform/Seams.h"
+#include "platform/Worker.h"
+#include "reporting/winErr.h"
+#include <QProcess>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+#include <cstdio>
+#include <stdexcept>
+
+// External linkage on purpose: frame names come from the dynamic symbol table.
+void DvCrashThrowFromEvent() { throw NilObjectException(QStringLiteral("from an event")); }
+__attribute__((noinline)) void DvCrashWorkerStep(int i) {
+  if (i == 3) throw OutOfBoundsException(QStringLiteral("from a worker"));
+}
+
+namespace {
+int gItems = 0;
+bool* gCancel = nullptr;
+
+Task CountingBody() {
+  for (int i = 0;; ++i) {
+    DvCrashWorkerStep(i);
+    co_await Worker::Yield();
+  }
+}
+
+Task EndlessRun() {
+  for (;;) {
+    if (*gCancel) co_return;
+    ++gItems;
+    co_await Worker::Yield();
+  }
+}
+
+void Say(const QString& text) {
+  std::fputs(text.toUtf8().constData(), stdout);
+  std::fflush(stdout);
+}
+
+int RunChild(int argc, char** argv, const QByteArray& scenario) {
+  App app(argc, argv);
+  Seams::Script script;
+  Seams::ScriptGuard guard(script);
+  Worker worker;
+  winErr::SetShowHookForTesting([&](winErr* w) {
+    Say("REPORT-BEGIN\n" + w->ErrorReport + "REPORT-END\n");
+    if (winMain* m = winMain::existing()) {
+      Say(QString("worker-running=%1\n").arg(m->threadChangeDate.IsRunning()));
+      const int items = gItems;
+      QTest::qWait(100);
+      Say(QString("items-after-crash=%1\n").arg(gItems - items));
+    }
+    // Later exceptions while the window is up must not open it again.
+    QTimer::singleShot(0, [] { throw std::runtime_error("second failure"); });
+    QTest::qWait(50);
+    w->radioAction(0)->click();
+    w->btnOK_Action();
+  });
+
+  if (scenario == "event") {
+    QTimer::singleShot(10, [] { DvCrashThrowFromEvent(); });
+  } else if (scenario == "worker") {
+    worker.Run(&CountingBody);
+  } else if (scenario == "run") {
+    winMain* m = winMain::instance();
+    gCancel = &m->Cancel;
+    m->Cancel = false;
+    m->threadChangeDate.Run(&EndlessRun);
+    QTimer::singleShot(50, [] { DvCrashThrowFromEvent(); });
+  }
+  QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });  // never hang the test
+  return app.exec();
+}
+}  // namespace
+
+class TestAppCrash : public QObject {
+  Q_OBJECT
+private slots:
+  void crash_data();
+  void crash();
+};
+
+void TestAppCrash::crash_data() {
+  QTest::addColumn<QString>("scenario");
+  QTest::addColumn<QString>("type");
+  QTest::addColumn<QString>("frame");
+  QTest::newRow("event handler") << "event" << "NilObjectException" << "Sub DvCrashThrowFromEvent()";
+  QTest::newRow("worker") << "worker" << "OutOfBoundsException" << "Sub DvCrashWorkerStep( int32 )";
+  QTest::newRow("during a run") << "run" << "NilObjectException" << "Sub DvCrashThrowFromEvent()";
+}
+
+void TestAppCrash::crash() {
+  QFETCH(QString, scenario);
+  QFETCH(QString, type);
+  QFETCH(QString, frame);
+  QProcess child;
+  child.setProcessChannelMode(QProcess::SeparateChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--crash-child", scenario});
+  QVERIFY(child.waitForFinished(30000));
+  const QString out = QString::fromUtf8(child.readAllStandardOutput());
+  const QString err = QString::fromUtf8(child.readAllStandardError());
+  QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+  QVERIFY2(child.exitCode() == 1, qPrintable(QString("exit %1\n%2\n%3").arg(child.exitCode()).arg(out, err)));
+  QCOMPARE(out.count("REPORT-BEGIN"), 1);
+  const QString report = out.section("REPORT-BEGIN\n", 1).section("REPORT-END", 0, 0);
+  const QStringList lines = report.split('\n');
+  QVERIFY(lines.value(0).startsWith("Date: "));
+  QCOMPARE(lines.value(1), "Exception Type: " + type);
+  QVERIFY(lines.value(2).startsWith("OS: Linux "));
+  QCOMPARE(lines.value(3), QString("App Name: Datovane"));
+  QCOMPARE(lines.value(7), QString("Call Stack:"));
+  QVERIFY2(lines.mid(8).contains(frame), qPrintable(report));
+  QVERIFY2(lines.value(8) == frame, qPrintable(report));  // innermost first
+  if (scenario == "run") {
+    QVERIFY2(out.contains("worker-running=0\n"), qPrintable(out));
+    QVERIFY2(out.contains("items-after-crash=0\n"), qPrintable(out));
+  }
+}
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && QByteArray(argv[1]) == "--crash-child") return RunChild(argc, argv, argv[2]);
+  QCoreApplication app(argc, argv);
+  TestAppCrash test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_app_crash.moc"

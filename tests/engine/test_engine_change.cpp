@@ -1,0 +1,449 @@
+// The change engine over real files in a temporary folder: the date arithmetic of Go, the write
+// order, the five Special kinds, cancelling and items that refuse a write.
+#include "engine/ChangeEngine.h"
+#include "platform/Clock.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <unistd.h>
+
+using namespace ChangeEngine;
+
+namespace {
+
+// A date as a table cell: wall-clock seconds, read back as a Date.
+struct Wall {
+  qint64 secs = 0;
+  Wall() = default;
+  Wall(const Date& d) : secs(d.TotalSecondsExact()) {}
+  operator Date() const { return Date::FromTotalSeconds(secs); }
+};
+
+Wall At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  return Date::FromFields(y, mo, d, h, mi, s);
+}
+
+// A host over a plain list of items, recording what the run shows.
+class FakeHost : public Host {
+public:
+  QList<FolderItem> rows;
+  QMap<int, QPair<QString, QString>> cells;
+  QList<int> selected;
+  QList<int> scrolled;
+  int maxProgress = -1;
+  bool cancel = false;
+  int cancelAfterRow = -1;   // cancel during the yield that follows this row
+  ItemValues values;
+
+  int RowCount() const override { return int(rows.size()); }
+  FolderItem RowItem(int row) const override { return rows.at(row); }
+  void SetRowDates(int row, const QString& m, const QString& c) override { cells[row] = {m, c}; }
+  void SelectRow(int row) override { selected.append(row); }
+  void ScrollToRow(int row) override {
+    scrolled.append(row);
+    if (row == cancelAfterRow)  // handled by the event loop, as a click on Cancel would be
+      QTimer::singleShot(0, [this] { cancel = true; });
+  }
+  void SetProgress(int maximum, int) override { maxProgress = std::max(maxProgress, maximum); }
+  bool Cancelled() const override { return cancel; }
+  ItemValues Values() const override { return values; }
+};
+
+Result RunOn(int kind, const Snapshot& snap, FakeHost& host, WriteObserver observer = {}) {
+  Result result;
+  Worker worker;
+  QSignalSpy finished(&worker, &Worker::Finished);
+  worker.Run([&] { return RunChange(kind, snap, host, result, observer); });
+  if (worker.IsRunning()) {
+    if (finished.isEmpty()) finished.wait(20000);
+  }
+  return result;
+}
+
+QString Sql(const Date& d) { return d.SQLDateTime(); }
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Wall)
+
+class TestEngineChange : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir mDir;
+  int mSerial = 0;
+
+  QString NewPath(const QString& name = {}) {
+    return mDir.filePath(name.isEmpty() ? QStringLiteral("f%1").arg(++mSerial) : name);
+  }
+  FolderItem MakeFile(const QString& path, const Date& c, const Date& m) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot create %s", qPrintable(path));
+    f.write("x");
+    f.close();
+    SetDates(path, c, m);
+    return FolderItem(path);
+  }
+  FolderItem MakeFolder(const QString& path, const Date& c, const Date& m) {
+    QDir().mkpath(path);
+    SetDates(path, c, m);
+    return FolderItem(path);
+  }
+  void SetDates(const QString& path, const Date& c, const Date& m) {
+    FolderItem item(path);
+    QVERIFY(item.SetModificationDate(m));
+    if (!item.Alias()) QVERIFY(item.SetCreationDate(c));
+  }
+  static Date C(const QString& path) { return FolderItem(path).CreationDate(); }
+  static Date M(const QString& path) { return FolderItem(path).ModificationDate(); }
+
+private slots:
+  void initTestCase() {
+    QVERIFY(mDir.isValid());
+    Clock::SetNowSource([] { return At(2019, 4, 5, 6, 7, 8).secs; });
+  }
+  void cleanupTestCase() { Clock::SetNowSource({}); }
+
+  void apply_data() {
+    QTest::addColumn<bool>("creation");
+    QTest::addColumn<bool>("modification");
+    QTest::addColumn<bool>("date");
+    QTest::addColumn<bool>("time");
+    QTest::addColumn<int>("dateMode");
+    QTest::addColumn<int>("timeMode");
+    QTest::addColumn<Wall>("d");
+    QTest::addColumn<int>("dDay");
+    QTest::addColumn<int>("dMonth");
+    QTest::addColumn<int>("dYear");
+    QTest::addColumn<int>("offsetSeconds");   // hour/minute/second of dd
+    QTest::addColumn<int>("ddSign");
+    QTest::addColumn<Wall>("oldC");
+    QTest::addColumn<Wall>("oldM");
+    QTest::addColumn<Wall>("newC");
+    QTest::addColumn<Wall>("newM");
+    QTest::addColumn<bool>("selected");
+
+    const Wall any = At(2015, 3, 10, 12, 0, 0);
+    const QDate back = QDate(2000, 1, 1).addDays(-30000);
+    const QDate backM = QDate(2001, 6, 15).addDays(-30000);
+    QTest::newRow("day offset -30000 (no wrap at 24855 days)")
+        << true << true << true << false << 1 << 0 << any << -30000 << 0 << 0 << 0 << 1
+        << At(2000, 1, 1, 10, 0, 0) << At(2001, 6, 15, 12, 0, 0)
+        << At(back.year(), back.month(), back.day(), 10, 0, 0)
+        << At(backM.year(), backM.month(), backM.day(), 12, 0, 0) << true;
+    QTest::newRow("time offset -01:30:00")
+        << true << true << false << true << 0 << 1 << any << 0 << 0 << 0 << 5400 << -1
+        << At(2010, 1, 1, 10, 0, 0) << At(2011, 1, 1, 0, 30, 0)
+        << At(2010, 1, 1, 8, 30, 0) << At(2010, 12, 31, 23, 0, 0) << true;
+    QTest::newRow("time offset with sign 0 does not move")
+        << true << true << false << true << 0 << 1 << any << 0 << 0 << 0 << 5400 << 0
+        << At(2010, 1, 1, 10, 0, 0) << At(2011, 1, 1, 0, 30, 0)
+        << At(2010, 1, 1, 10, 0, 0) << At(2011, 1, 1, 0, 30, 0) << true;
+    QTest::newRow("raised to 1904-01-01 00:00:00")
+        << true << true << true << false << 1 << 0 << any << 0 << 0 << -200 << 0 << 1
+        << At(1990, 1, 1, 10, 0, 0) << At(2001, 6, 15, 12, 0, 0)
+        << At(1904, 1, 1) << At(1904, 1, 1) << true;
+    QTest::newRow("new creation after new modification: both take the modification")
+        << true << true << true << false << 0 << 0 << At(2015, 3, 10) << 0 << 0 << 0 << 0 << 1
+        << At(2010, 1, 1, 20, 0, 0) << At(2010, 5, 5, 8, 0, 0)
+        << At(2015, 3, 10, 8, 0, 0) << At(2015, 3, 10, 8, 0, 0) << true;
+    QTest::newRow("creation already after modification")
+        << true << true << true << false << 0 << 0 << At(2020, 7, 7) << 0 << 0 << 0 << 0 << 1
+        << At(2012, 3, 1, 5, 0, 0) << At(2011, 3, 1, 10, 0, 0)
+        << At(2020, 7, 7, 5, 0, 0) << At(2020, 7, 7, 10, 0, 0) << true;
+    QTest::newRow("creation only, after the modification: modification raised first")
+        << true << false << true << false << 0 << 0 << At(2020, 7, 7) << 0 << 0 << 0 << 0 << 1
+        << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0)
+        << At(2020, 7, 7, 5, 0, 0) << At(2020, 7, 7, 5, 0, 0) << true;
+    QTest::newRow("modification only, before the creation: creation lowered first")
+        << false << true << true << false << 0 << 0 << At(2000, 2, 2) << 0 << 0 << 0 << 0 << 1
+        << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0)
+        << At(2000, 2, 2, 6, 0, 0) << At(2000, 2, 2, 6, 0, 0) << true;
+    QTest::newRow("neither date chosen: nothing written, row still handled")
+        << false << false << true << true << 0 << 0 << At(2000, 2, 2) << 0 << 0 << 0 << 0 << 1
+        << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0)
+        << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0) << true;
+    QTest::newRow("neither date part nor time part: nothing handled")
+        << true << true << false << false << 0 << 0 << At(2000, 2, 2) << 0 << 0 << 0 << 0 << 1
+        << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0)
+        << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0) << false;
+    QTest::newRow("absolute date is that exact day (31 January to 15 February)")
+        << true << true << true << false << 0 << 0 << At(2013, 2, 15) << 0 << 0 << 0 << 0 << 1
+        << At(2013, 1, 31, 9, 0, 0) << At(2013, 1, 31, 9, 30, 0)
+        << At(2013, 2, 15, 9, 0, 0) << At(2013, 2, 15, 9, 30, 0) << true;
+    QTest::newRow("month offset carries an overflowing day")
+        << true << true << true << false << 1 << 0 << any << 0 << 1 << 0 << 0 << 1
+        << At(2011, 1, 31, 9, 0, 0) << At(2011, 1, 31, 9, 30, 0)
+        << At(2011, 3, 3, 9, 0, 0) << At(2011, 3, 3, 9, 30, 0) << true;
+    QTest::newRow("current system date and time")
+        << true << true << true << true << 2 << 2 << any << 0 << 0 << 0 << 0 << 1
+        << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0)
+        << At(2019, 4, 5, 6, 7, 8) << At(2019, 4, 5, 6, 7, 8) << true;
+    QTest::newRow("absolute time keeps each date's day")
+        << true << true << false << true << 0 << 0 << At(2000, 1, 1, 23, 59, 59) << 0 << 0 << 0
+        << 0 << 1 << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0)
+        << At(2010, 1, 1, 23, 59, 59) << At(2011, 1, 1, 23, 59, 59) << true;
+  }
+
+  void apply() {
+    QFETCH(bool, creation);
+    QFETCH(bool, modification);
+    QFETCH(bool, date);
+    QFETCH(bool, time);
+    QFETCH(int, dateMode);
+    QFETCH(int, timeMode);
+    QFETCH(Wall, d);
+    QFETCH(int, dDay);
+    QFETCH(int, dMonth);
+    QFETCH(int, dYear);
+    QFETCH(int, offsetSeconds);
+    QFETCH(int, ddSign);
+    QFETCH(Wall, oldC);
+    QFETCH(Wall, oldM);
+    QFETCH(Wall, newC);
+    QFETCH(Wall, newM);
+    QFETCH(bool, selected);
+
+    const QString path = NewPath();
+    FakeHost host;
+    host.rows = {MakeFile(path, oldC, oldM)};
+    host.values.d = d;
+    host.values.dMonth = dMonth;
+    host.values.dYear = dYear;
+    host.values.dNow = Date();
+    host.values.FirstDate = Date::FromTotalSeconds(0);
+
+    Date dd = At(2000, 1, 1);
+    dd.SetHMS(offsetSeconds / 3600, offsetSeconds % 3600 / 60, offsetSeconds % 60);
+    Snapshot snap{creation, modification, date, time, timeMode, dateMode,
+                  TimeOffsetSeconds(dd, ddSign), DayOffsetSeconds(dDay)};
+
+    // No single write may leave the creation date after the modification date.
+    QStringList order;
+    auto observer = [&](const FolderItem& item) {
+      const Date c = C(item.AbsolutePath()), m = M(item.AbsolutePath());
+      if (c > m) order << Sql(c) + " > " + Sql(m);
+    };
+    const Result result = RunOn(0, snap, host, observer);
+
+    QCOMPARE(order, QStringList());
+    QCOMPARE(Sql(C(path)), Sql(newC));
+    QCOMPARE(Sql(M(path)), Sql(newM));
+    QCOMPARE(result.failedCount, 0);
+    QCOMPARE(host.selected, selected ? QList<int>{0} : QList<int>{});
+    if (selected) QCOMPARE(host.cells.value(0), qMakePair(Sql(newM), Sql(newC)));
+    QCOMPARE(host.maxProgress, 0);  // one row: the bar stays indeterminate
+  }
+
+  void offsetsAtTheirLimits() {
+    Date dd = At(2000, 1, 1, 23, 59, 59);
+    QCOMPARE(TimeOffsetSeconds(dd, -1), -86399);
+    QCOMPARE(TimeOffsetSeconds(dd, 7), 86399);
+    QCOMPARE(DayOffsetSeconds(std::numeric_limits<int>::min()), qint64(-2147483648LL) * 86400);
+    // Month and year offsets at the ends of the 32-bit range stay defined and inside Date.
+    Date c = At(2000, 12, 31), m = At(2000, 12, 31);
+    ItemValues v;
+    v.dMonth = std::numeric_limits<int>::max();
+    v.dYear = std::numeric_limits<int>::max();
+    v.FirstDate = Date::FromTotalSeconds(0);
+    Snapshot snap{true, true, true, false, 0, 1, 0, DayOffsetSeconds(std::numeric_limits<int>::max())};
+    ComputeNewDates(c, m, snap, v);
+    QVERIFY(c.Year() <= Date::MaxYear);
+    v.dMonth = v.dYear = std::numeric_limits<int>::min();
+    ComputeNewDates(c, m, snap, v);
+    QCOMPARE(Sql(c), Sql(At(1904, 1, 1)));
+  }
+
+  void foldersToNewest() {
+    // A holds B (holding f1), f2, a hidden file and a link; E is empty; H holds only a hidden
+    // file and a link. Rows are listed the way the intake lists them.
+    const QString a = NewPath("A"), b = a + "/B", e = NewPath("E"), h = NewPath("H");
+    MakeFolder(a, At(1999, 1, 1), At(2000, 1, 1));
+    MakeFolder(b, At(1999, 1, 1), At(2001, 1, 1));
+    MakeFile(b + "/f1", At(2019, 1, 1), At(2020, 5, 5, 5, 5, 5));
+    MakeFile(a + "/f2", At(2014, 1, 1), At(2015, 1, 1));
+    MakeFile(a + "/.hidden", At(2029, 1, 1), At(2030, 1, 1));
+    QVERIFY(::symlink("f2", QFile::encodeName(a + "/link").constData()) == 0);
+    MakeFolder(e, At(1990, 1, 1), At(1991, 1, 1));
+    MakeFolder(h, At(1990, 1, 1), At(1991, 1, 1));
+    MakeFile(h + "/.x", At(2029, 1, 1), At(2030, 1, 1));
+    QVERIFY(::symlink(".x", QFile::encodeName(h + "/l").constData()) == 0);
+    FolderItem(a).SetModificationDate(At(2000, 1, 1));
+    FolderItem(h).SetModificationDate(At(1991, 1, 1));
+
+    FakeHost host;
+    host.values.FirstDate = Date::FromTotalSeconds(0);
+    host.rows = {FolderItem(a), FolderItem(b), FolderItem(b + "/f1"), FolderItem(a + "/f2"),
+                 FolderItem(e), FolderItem(h)};
+    const Result result = RunOn(1, Snapshot{}, host);
+
+    QCOMPARE(Sql(M(b)), Sql(At(2020, 5, 5, 5, 5, 5)));
+    QCOMPARE(Sql(M(a)), Sql(At(2020, 5, 5, 5, 5, 5)));  // B's new date, B handled first
+    QCOMPARE(Sql(C(a)), Sql(At(1999, 1, 1)));           // creation never touched
+    QCOMPARE(Sql(M(e)), Sql(At(1991, 1, 1)));
+    QCOMPARE(Sql(M(h)), Sql(At(1991, 1, 1)));
+    QCOMPARE(host.scrolled, (QList<int>{5, 4, 1, 0}));
+    QCOMPARE(host.selected, (QList<int>{5, 4, 1, 0}));
+    QCOMPARE(host.maxProgress, 3);
+    QCOMPARE(result.failedCount, 0);
+
+    // A list without folders: nothing written, nothing scrolled to.
+    FakeHost files;
+    files.rows = {FolderItem(a + "/f2")};
+    RunOn(1, Snapshot{}, files);
+    QVERIFY(files.scrolled.isEmpty());
+    QCOMPARE(Sql(M(a + "/f2")), Sql(At(2015, 1, 1)));
+  }
+
+  void referenceKinds_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<Wall>>("oldC");
+    QTest::addColumn<QList<Wall>>("oldM");
+    QTest::addColumn<QList<Wall>>("newC");
+    QTest::addColumn<QList<Wall>>("newM");
+    const Wall y2009 = At(2009, 6, 1), y2010 = At(2010, 6, 1), y2012 = At(2012, 6, 1),
+               y2015 = At(2015, 6, 1), y2018 = At(2018, 6, 1);
+    QTest::newRow("UpDateAll: newest twice, creation untouched even when later")
+        << 2 << QList<Wall>{y2009, y2018, y2009} << QList<Wall>{y2010, y2015, y2015}
+        << QList<Wall>{y2009, y2018, y2009} << QList<Wall>{y2015, y2015, y2015};
+    QTest::newRow("BackDateAll: later creation dates lowered to the oldest")
+        << 3 << QList<Wall>{y2012, y2009, y2015} << QList<Wall>{y2015, y2010, y2018}
+        << QList<Wall>{y2010, y2009, y2010} << QList<Wall>{y2010, y2010, y2010};
+    QTest::newRow("SetModificationToCreation")
+        << 4 << QList<Wall>{y2009, y2012} << QList<Wall>{y2010, y2015}
+        << QList<Wall>{y2009, y2012} << QList<Wall>{y2009, y2012};
+    QTest::newRow("SetCreationToModification")
+        << 5 << QList<Wall>{y2009, y2012} << QList<Wall>{y2010, y2015}
+        << QList<Wall>{y2010, y2015} << QList<Wall>{y2010, y2015};
+  }
+
+  void referenceKinds() {
+    QFETCH(int, kind);
+    QFETCH(QList<Wall>, oldC);
+    QFETCH(QList<Wall>, oldM);
+    QFETCH(QList<Wall>, newC);
+    QFETCH(QList<Wall>, newM);
+    FakeHost host;
+    QStringList paths;
+    for (int i = 0; i < oldC.size(); ++i) {
+      paths << NewPath();
+      host.rows << MakeFile(paths.last(), oldC[i], oldM[i]);
+    }
+    const Result result = RunOn(kind, Snapshot{}, host);
+    for (int i = 0; i < paths.size(); ++i) {
+      QCOMPARE(Sql(C(paths[i])), Sql(newC[i]));
+      QCOMPARE(Sql(M(paths[i])), Sql(newM[i]));
+    }
+    QCOMPARE(result.handled, int(paths.size()));
+    QCOMPARE(host.selected.size(), paths.size());
+  }
+
+  void cancelAfterRowFive() {
+    Worker::SetSliceMilliseconds(0);  // every yield goes back to the event loop
+    FakeHost host;
+    host.values.FirstDate = Date::FromTotalSeconds(0);
+    QStringList paths;
+    for (int i = 0; i < 10; ++i) {
+      paths << NewPath();
+      host.rows << MakeFile(paths.last(), At(2010, 1, 1), At(2011, 1, 1));
+    }
+    host.cancelAfterRow = 5;
+    Snapshot snap{true, true, false, true, 1, 0, 3600, 0};
+    const Result result = RunOn(0, snap, host);
+    Worker::SetSliceMilliseconds(10);
+
+    QVERIFY(result.cancelled);
+    QCOMPARE(host.selected, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+    QCOMPARE(host.scrolled, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+    for (int i = 0; i < 10; ++i)
+      QCOMPARE(Sql(M(paths[i])), Sql(i <= 6 ? At(2011, 1, 1, 1, 0, 0) : At(2011, 1, 1)));
+  }
+
+  void refusedWriteAmongGoodOnes() {
+    const QString good1 = NewPath(), good2 = NewPath(), link = NewPath("link");
+    FakeHost host;
+    host.values.d = At(2015, 3, 10);
+    host.values.FirstDate = Date::FromTotalSeconds(0);
+    host.rows << MakeFile(good1, At(2010, 1, 1), At(2011, 1, 1));
+    QVERIFY(::symlink(QFile::encodeName(good1).constData(), QFile::encodeName(link).constData()) == 0);
+    host.rows << FolderItem(link);
+    host.rows << MakeFile(good2, At(2010, 1, 1), At(2011, 1, 1));
+    const Date linkM = M(link);
+
+    // The link takes its new modification date, then refuses the creation date: it is put
+    // back as it was.
+    QStringList written;
+    const Result result = RunOn(0, Snapshot{true, true, false, true, 1, 0, 3600, 0}, host,
+                                [&](const FolderItem& item) { written << item.AbsolutePath(); });
+    QCOMPARE(written.count(link), 3);  // modification, refused creation, modification put back
+
+    QCOMPARE(host.selected, (QList<int>{0, 2}));
+    QCOMPARE(host.scrolled, (QList<int>{0, 1, 2}));
+    QVERIFY(host.cells.contains(1));   // re-read, though not selected
+    QCOMPARE(Sql(M(link)), Sql(linkM));  // the refused item keeps its dates
+    QCOMPARE(Sql(M(good2)), Sql(At(2011, 1, 1, 1, 0, 0)));
+    QCOMPARE(result.failedCount, 1);
+    QCOMPARE(result.failures.value(0).path, link);
+    const QString text = FailureText(result);
+    QVERIFY(text.startsWith("1 item could not be changed:\n\n" + link + ": "));
+    QVERIFY(!result.failures.value(0).reason.isEmpty());
+  }
+
+  void failureTextListsTwenty() {
+    Result r;
+    r.failedCount = 23;
+    for (int i = 0; i < 20; ++i) r.failures.append({QStringLiteral("/p%1").arg(i), "gone"});
+    const QStringList lines = FailureText(r).split('\n');
+    QCOMPARE(lines.first(), QStringLiteral("23 items could not be changed:"));
+    QCOMPARE(lines.filter(": gone").size(), 20);
+    QCOMPARE(lines.last(), QStringLiteral("... and 3 more items."));
+    QCOMPARE(FailureText(Result{}), QString());
+  }
+
+  void cautionText_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("creation");
+    QTest::addColumn<bool>("modification");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("middle");
+    QTest::newRow("Go, both, twelve rows") << 0 << true << true << 12
+        << "You are about to change the creation and modification date of 12 items. ";
+    QTest::newRow("Go, creation only") << 0 << true << false << 2
+        << "You are about to change the creation date of 2 items. ";
+    QTest::newRow("Go, modification only, one row") << 0 << false << true << 1
+        << "You are about to change the modification date of \"<b>a&amp;b</b>\". ";
+    QTest::newRow("FoldersToNewest, two rows") << 1 << true << true << 2
+        << "You are about to change the modification date of all the folders in the file list. ";
+    QTest::newRow("FoldersToNewest, one row") << 1 << true << true << 1
+        << "You are about to change the modification date of \"<b>a&amp;b</b>\". ";
+    QTest::newRow("UpDateAll") << 2 << false << false << 3
+        << "You are about to change the modification date of 3 items. ";
+    QTest::newRow("BackDateAll still says modification") << 3 << true << false << 3
+        << "You are about to change the modification date of 3 items. ";
+    QTest::newRow("SetModificationToCreation") << 4 << true << true << 5
+        << "You are about to change the modification date of 5 items. ";
+    QTest::newRow("SetCreationToModification") << 5 << false << true << 5
+        << "You are about to change the creation date of 5 items. ";
+  }
+
+  void cautionText() {
+    QFETCH(int, mode);
+    QFETCH(bool, creation);
+    QFETCH(bool, modification);
+    QFETCH(int, rows);
+    QFETCH(QString, middle);
+    QCOMPARE(CautionText(mode, creation, modification, rows, "<b>a&amp;b</b>"),
+             "This operation can not be undone!\n\n" + middle +
+                 "\n\nAre you sure you want to proceed?");
+  }
+};
+
+QTEST_GUILESS_MAIN(TestEngineChange)
+#include "test_engine_change.moc"

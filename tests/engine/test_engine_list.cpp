@@ -1,0 +1,184 @@
+// The file-list model: batched announcements, one-pass removal, the private row drag type.
+#include "engine/FileListModel.h"
+#include "platform/Exceptions.h"
+#include <QCoreApplication>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+FileListRow NamedRow(const QString& name, int depth = 0) {
+  FileListRow row;
+  row.name = name;
+  row.modified = "2001-02-03 04:05:06";
+  row.created = "2000-01-01 00:00:00";
+  row.depth = depth;
+  return row;
+}
+
+QStringList Names(const FileListModel& model) {
+  QStringList names;
+  for (int r = 0; r < model.rowCount(); ++r) names << model.data(model.index(r, 0)).toString();
+  return names;
+}
+
+QStringList RowNames(int n) {
+  QStringList names;
+  for (int i = 0; i < n; ++i) names << QString("r%1").arg(i);
+  return names;
+}
+}  // namespace
+
+class TestEngineList : public QObject {
+  Q_OBJECT
+private slots:
+  // Many appends within one turn of the event loop reach the views as one insertion, while
+  // the row accessors see every row at once.
+  void appendsAreAnnouncedOncePerTurn() {
+    FileListModel model;
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    for (int i = 0; i < 500; ++i) model.AddRow(NamedRow(QString("r%1").arg(i), i % 3));
+    QCOMPARE(model.ListCount(), 500);
+    QCOMPARE(model.Cell(499, 0), QString("r499"));
+    QCOMPARE(model.Depth(499), 499 % 3);
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(inserted.count(), 0);
+
+    QCoreApplication::processEvents();
+    QCOMPARE(model.rowCount(), 500);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 499);
+
+    // The next batch starts where the first ended; Flush announces it at once.
+    model.AddRow(NamedRow("tail"));
+    model.Flush();
+    QCOMPARE(model.rowCount(), 501);
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(inserted.at(1).at(1).toInt(), 500);
+    QCoreApplication::processEvents();
+    QCOMPARE(inserted.count(), 2);
+  }
+
+  void removeRows_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("remove");
+    QTest::addColumn<QStringList>("remaining");
+
+    QTest::newRow("one in the middle") << 5 << QList<int>{2} << QStringList{"r0", "r1", "r3", "r4"};
+    QTest::newRow("unsorted with duplicates")
+        << 5 << QList<int>{4, 1, 2, 1} << QStringList{"r0", "r3"};
+    QTest::newRow("out of range ignored") << 3 << QList<int>{-1, 3, 99, 0} << QStringList{"r1", "r2"};
+    QTest::newRow("last row") << 4 << QList<int>{3} << QStringList{"r0", "r1", "r2"};
+    QTest::newRow("all") << 4 << QList<int>{0, 1, 2, 3} << QStringList{};
+    QTest::newRow("nothing") << 2 << QList<int>{} << QStringList{"r0", "r1"};
+    // Many separate blocks take the single-reset path.
+    QList<int> even;
+    QStringList odd;
+    for (int i = 0; i < 60; ++i) {
+      if (i % 2 == 0)
+        even << i;
+      else
+        odd << QString("r%1").arg(i);
+    }
+    QTest::newRow("every other of sixty") << 60 << even << odd;
+  }
+
+  void removeRows() {
+    QFETCH(int, count);
+    QFETCH(QList<int>, remove);
+    QFETCH(QStringList, remaining);
+    FileListModel model;
+    for (const QString& name : RowNames(count)) model.AddRow(NamedRow(name));
+    model.Flush();
+    model.RemoveRows(remove);
+    QCOMPARE(model.ListCount(), remaining.size());
+    QCOMPARE(model.rowCount(), remaining.size());
+    QCOMPARE(Names(model), remaining);
+  }
+
+  // Rows still waiting for their batch are removed as well, and the views stay consistent.
+  void removeIncludesUnannouncedRows() {
+    FileListModel model;
+    for (const QString& name : RowNames(3)) model.AddRow(NamedRow(name));
+    model.RemoveRows({0, 2});
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(Names(model), QStringList{"r1"});
+    QCoreApplication::processEvents();
+    QCOMPARE(model.rowCount(), 1);
+  }
+
+  void datesAndHeading() {
+    FileListModel model;
+    model.AddRow(NamedRow("a"));
+    model.Flush();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.SetDates(0, "2010-01-02 03:04:05", "2009-01-02 03:04:05");
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QString("2010-01-02 03:04:05"));
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QString("2009-01-02 03:04:05"));
+
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QString("0 Items"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QString("Modified"));
+    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QString("Created"));
+    QSignalSpy header(&model, &QAbstractItemModel::headerDataChanged);
+    model.SetHeading(0, "1 Item");
+    QCOMPARE(header.count(), 1);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QString("1 Item"));
+
+    QVERIFY_THROWS_EXCEPTION(OutOfBoundsException, model.Row(1));
+    QVERIFY_THROWS_EXCEPTION(OutOfBoundsException, model.SetCell(0, 3, "x"));
+  }
+
+  // The date cells' text is the SQL date-time text at the ends of the range too.
+  void dateText_data() {
+    QTest::addColumn<QList<int>>("fields");
+    QTest::newRow("epoch") << QList<int>{1904, 1, 1, 0, 0, 0};
+    QTest::newRow("year 1") << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("ordinary") << QList<int>{2026, 12, 14, 15, 27, 6};
+    QTest::newRow("last second") << QList<int>{9999, 12, 31, 23, 59, 59};
+  }
+
+  void dateText() {
+    QFETCH(QList<int>, fields);
+    const Date date = Date::FromFields(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+    QCOMPARE(FileListModel::DateText(date), date.SQLDateTime());
+  }
+
+  // The row number travels only under the program's own type; text from elsewhere is no row.
+  void rowDragData_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("row");
+    QTest::newRow("own type") << FileListModel::RowMimeType << QByteArray("12") << 12;
+    QTest::newRow("row zero") << FileListModel::RowMimeType << QByteArray("0") << 0;
+    QTest::newRow("plain text") << "text/plain" << QByteArray("12") << -1;
+    QTest::newRow("negative") << FileListModel::RowMimeType << QByteArray("-1") << -1;
+    QTest::newRow("trailing junk") << FileListModel::RowMimeType << QByteArray("12a") << -1;
+    QTest::newRow("empty") << FileListModel::RowMimeType << QByteArray() << -1;
+    QTest::newRow("too large") << FileListModel::RowMimeType << QByteArray("99999999999") << -1;
+  }
+
+  void rowDragData() {
+    QFETCH(QString, type);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, row);
+    QMimeData data;
+    data.setData(type, bytes);
+    QCOMPARE(FileListModel::RowFromMimeData(&data), row);
+  }
+
+  void modelDragCarriesFirstRow() {
+    FileListModel model;
+    for (const QString& name : RowNames(20)) model.AddRow(NamedRow(name));
+    model.Flush();
+    std::unique_ptr<QMimeData> data(model.mimeData({model.index(12, 0), model.index(12, 1)}));
+    QVERIFY(data);
+    QCOMPARE(data->formats(), QStringList{FileListModel::RowMimeType});
+    QCOMPARE(data->data(FileListModel::RowMimeType), QByteArray("12"));
+    QVERIFY(!data->hasText());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestEngineList)
+#include "test_engine_list.moc"

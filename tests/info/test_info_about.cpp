@@ -1,0 +1,126 @@
+// The About window offscreen: one instance, its texts, the credits' styles and the badge.
+#include "info/AboutWindow.h"
+#include "info/Version.h"
+#include "platform/Menus.h"
+#include "platform/Seams.h"
+#include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+struct LineStyle {
+  QString text;
+  bool bold;
+  int size;
+};
+// Each line of the credits with the style of its first character.
+QList<LineStyle> Lines(QTextEdit* field) {
+  QList<LineStyle> lines;
+  for (QTextBlock b = field->document()->begin(); b.isValid(); b = b.next()) {
+    QTextCharFormat f = b.charFormat();
+    if (b.begin() != b.end()) f = b.begin().fragment().charFormat();
+    lines.append({b.text(), f.fontWeight() >= QFont::Bold,
+                  f.property(QTextFormat::FontPixelSize).toInt()});
+  }
+  return lines;
+}
+}  // namespace
+
+class TestInfoAbout : public QObject {
+  Q_OBJECT
+private slots:
+  void cleanup() {
+    if (AboutWindow* w = AboutWindow::existing()) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!AboutWindow::existing());
+  }
+
+  void texts() {
+    AboutWindow* w = AboutWindow::instance();
+    w->Show(true);
+    QCOMPARE(w->windowTitle(), QString("About Datovane"));
+    QCOMPARE(w->StatAppName->text(), QString("Datovane"));
+    QCOMPARE(w->StatAppVersion->text(),
+             "Version " + AboutModule::VersionString(AboutModule::CurrentVersion()));
+    QCOMPARE(w->StatAppNotice->text(), AboutModule::NoticeString());
+    QCOMPARE(w->StatAppName->textFormat(), Qt::PlainText);
+    QCOMPARE(w->centralWidget()->size(), QSize(284, 366));
+    QCOMPARE(w->EditAppCredits->geometry(), QRect(0, 132, 284, 140));
+    QCOMPARE(w->CvIconCanvas->geometry(), QRect(42, 324, 200, 32));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+  }
+
+  // Headings bold at the area's 12, section lines plain at 10, empty lines at 12.
+  void credits() {
+    AboutWindow* w = AboutWindow::instance();
+    const QList<LineStyle> lines = Lines(w->EditAppCredits);
+    QStringList headings;
+    for (const LineStyle& l : lines) {
+      if (l.text.isEmpty()) {
+        QCOMPARE(l.size, 12);
+      } else if (l.bold) {
+        QCOMPARE(l.size, 12);
+        headings << l.text;
+      } else {
+        QCOMPARE(l.size, 10);
+      }
+    }
+    QCOMPARE(headings, QStringList({"Author:", "Tool Icons:", "Disclaimer:"}));
+    const QString text = w->EditAppCredits->toPlainText();
+    QVERIFY(!text.contains('<'));
+    QVERIFY(text.contains("Fennick Vasslow"));
+    QVERIFY(text.contains("Silk icon set by Mark James"));
+    QVERIFY(text.contains("\n   http://www.famfamfam.com/lab/icons/silk/"));
+    QVERIFY(!w->EditAppCredits->textCursor().hasSelection());
+  }
+
+  // A further About command while open: the same window, the credits rendered again from
+  // their text (not doubled), scrolled to the top.
+  void secondCommand() {
+    AboutWindow* w = AboutWindow::instance();
+    w->Show(true);
+    const QString first = w->EditAppCredits->toPlainText();
+    QCOMPARE(first.count("Author:"), 1);
+    w->EditAppCredits->setPlainText("scribbled over");
+    QCOMPARE(AboutWindow::instance(), w);
+    AboutWindow::instance()->show();
+    QCOMPARE(w->EditAppCredits->toPlainText(), first);
+    w->EditAppCredits->setPlainText("scribbled over");
+    w->Show(true);
+    QCOMPARE(w->EditAppCredits->toPlainText(), first);
+    QCOMPARE(w->EditAppCredits->verticalScrollBar()->value(), 0);
+  }
+
+  // Pressed on the badge and released anywhere: the Qt project's page opens.
+  void badge_data() {
+    QTest::addColumn<QPoint>("release");
+    QTest::newRow("inside") << QPoint(100, 16);
+    QTest::newRow("outside") << QPoint(400, -50);
+  }
+  void badge() {
+    QFETCH(QPoint, release);
+    Seams::Script script;
+    Seams::ScriptGuard guard(script);
+    AboutWindow* w = AboutWindow::instance();
+    w->Show(true);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTest::mousePress(w->CvIconCanvas, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(script.openedUrls.isEmpty());
+    QTest::mouseRelease(w->CvIconCanvas, Qt::LeftButton, {}, release);
+    QCOMPARE(script.openedUrls, QList<QUrl>{QUrl("https://www.qt.io/")});
+  }
+
+  void closeWindowCommand() {
+    AboutWindow* w = AboutWindow::instance();
+    w->Show(true);
+    QVERIFY(w->HandleMenu("FileCloseWindow"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!AboutWindow::existing());
+  }
+};
+
+QTEST_MAIN(TestInfoAbout)
+#include "test_info_about.moc"

@@ -1,0 +1,249 @@
+// Date: fields, carries, exact calendar days, saturation, short-date text and parsing, and the
+// conversion to and from file-system time. Registered once per time zone.
+#include "platform/Clock.h"
+#include "platform/Date.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QtTest>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+class TestDate : public QObject {
+  Q_OBJECT
+private:
+  static Date at(const char* sql) {
+    int y, mo, d, h = 0, mi = 0, s = 0;
+    sscanf(sql, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s);
+    return Date::FromFields(y, mo, d, h, mi, s);
+  }
+  static QString zone() { return qEnvironmentVariable("TZ"); }
+
+private slots:
+  void fields_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("dayOfWeek");
+    QTest::newRow("epoch") << "1904-01-01 00:00:00" << qint64(0) << 6;
+    QTest::newRow("second before epoch") << "1903-12-31 23:59:59" << qint64(-1) << 5;
+    QTest::newRow("leap day") << "2000-02-29 12:00:00" << qint64(3034670400) << 3;
+    QTest::newRow("build moment") << "2010-12-22 17:41:26" << qint64(3375884486) << 4;
+    QTest::newRow("first year") << "0001-01-01 00:00:00" << qint64(-60052752000) << 2;
+    QTest::newRow("last second") << "9999-12-31 23:59:59" << qint64(255485145599) << 6;
+  }
+  void fields() {
+    QFETCH(QString, sql);
+    QFETCH(qint64, total);
+    QFETCH(int, dayOfWeek);
+    const Date d = at(sql.toLatin1().constData());
+    QCOMPARE(d.TotalSecondsExact(), total);
+    QCOMPARE(d.TotalSeconds(), double(total));
+    QCOMPARE(d.SQLDateTime(), sql);
+    QCOMPARE(d.SQLDate(), sql.left(10));
+    QCOMPARE(d.DayOfWeek(), dayOfWeek);
+    QCOMPARE(Date::FromTotalSeconds(total).SQLDateTime(), sql);
+    // Adding a day keeps the wall-clock time whatever the zone does that night.
+    if (total < 255485145599 - 86400)
+      QCOMPARE(Date::FromTotalSeconds(total + 86400).SQLDateTime().mid(10), sql.mid(10));
+  }
+
+  void carry_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<char>("field");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("month 14") << "2020-05-15 08:00:00" << 'M' << 14 << "2021-02-15 08:00:00";
+    QTest::newRow("month 0") << "2020-05-15 08:00:00" << 'M' << 0 << "2019-12-15 08:00:00";
+    QTest::newRow("month -1") << "2020-05-15 08:00:00" << 'M' << -1 << "2019-11-15 08:00:00";
+    QTest::newRow("31 Jan to Feb") << "2021-01-31 08:00:00" << 'M' << 2 << "2021-03-03 08:00:00";
+    QTest::newRow("day 0") << "2020-03-10 08:00:00" << 'd' << 0 << "2020-02-29 08:00:00";
+    QTest::newRow("day 366") << "2020-01-10 08:00:00" << 'd' << 366 << "2020-12-31 08:00:00";
+    QTest::newRow("hour 24") << "2020-12-31 10:00:00" << 'h' << 24 << "2021-01-01 00:00:00";
+    QTest::newRow("minute -1") << "2020-01-01 00:30:00" << 'm' << -1 << "2019-12-31 23:59:00";
+    QTest::newRow("second 75") << "2020-12-31 10:00:00" << 's' << 75 << "2020-12-31 10:01:15";
+    QTest::newRow("year 0 saturates") << "2020-06-01 10:00:00" << 'y' << 0 << "0001-01-01 00:00:00";
+    QTest::newRow("year 10000 saturates") << "2020-06-01 10:00:00" << 'y' << 10000 << "9999-12-31 23:59:59";
+    QTest::newRow("year INT_MAX") << "2020-06-01 10:00:00" << 'y' << INT_MAX << "9999-12-31 23:59:59";
+    QTest::newRow("month INT_MIN") << "2020-06-01 10:00:00" << 'M' << INT_MIN << "0001-01-01 00:00:00";
+    QTest::newRow("day INT_MAX") << "2020-06-01 10:00:00" << 'd' << INT_MAX << "9999-12-31 23:59:59";
+    QTest::newRow("second INT_MIN") << "2020-06-01 10:00:00" << 's' << INT_MIN << "1952-05-14 06:45:52";
+    QTest::newRow("hour INT_MAX") << "2020-06-01 10:00:00" << 'h' << INT_MAX << "9999-12-31 23:59:59";
+  }
+  void carry() {
+    QFETCH(QString, start);
+    QFETCH(char, field);
+    QFETCH(int, value);
+    QFETCH(QString, expected);
+    Date d = at(start.toLatin1().constData());
+    switch (field) {
+      case 'y': d.SetYear(value); break;
+      case 'M': d.SetMonth(value); break;
+      case 'd': d.SetDay(value); break;
+      case 'h': d.SetHour(value); break;
+      case 'm': d.SetMinute(value); break;
+      case 's': d.SetSecond(value); break;
+    }
+    QCOMPARE(d.SQLDateTime(), expected);
+  }
+
+  // Setting year, month and day one after another, or all at once, lands on exactly that day.
+  void exactDay_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("m");
+    QTest::addColumn<int>("d");
+    QTest::newRow("31 Jan to 15 Feb") << "2020-01-31 13:14:15" << 2021 << 2 << 15;
+    QTest::newRow("leap day to non-leap year") << "2020-02-29 13:14:15" << 2021 << 2 << 28;
+    QTest::newRow("31 Mar to leap day") << "2021-03-31 13:14:15" << 2020 << 2 << 29;
+    QTest::newRow("31 Jan to 30 Apr") << "2020-01-31 13:14:15" << 2020 << 4 << 30;
+    QTest::newRow("31 Dec to 31 Jan") << "2020-12-31 13:14:15" << 1904 << 1 << 31;
+  }
+  void exactDay() {
+    QFETCH(QString, start);
+    QFETCH(int, y);
+    QFETCH(int, m);
+    QFETCH(int, d);
+    const QString want = QString::asprintf("%04d-%02d-%02d 13:14:15", y, m, d);
+    Date seq = at(start.toLatin1().constData());
+    seq.SetYear(y);
+    seq.SetMonth(m);
+    seq.SetDay(d);
+    QCOMPARE(seq.SQLDateTime(), want);
+    Date all = at(start.toLatin1().constData());
+    all.SetYMD(y, m, d);
+    QCOMPARE(all.SQLDateTime(), want);
+    QCOMPARE(all, seq);
+  }
+
+  void totalSecondsSaturates_data() {
+    QTest::addColumn<double>("in");
+    QTest::addColumn<qint64>("out");
+    QTest::newRow("nan") << std::nan("") << qint64(0);
+    QTest::newRow("+inf") << std::numeric_limits<double>::infinity() << qint64(255485145599);
+    QTest::newRow("-huge") << -1e300 << qint64(-60052752000);
+    QTest::newRow("fraction") << 1.75 << qint64(1);
+    QTest::newRow("negative fraction") << -0.5 << qint64(-1);
+  }
+  void totalSecondsSaturates() {
+    QFETCH(double, in);
+    QFETCH(qint64, out);
+    Date d = Date::FromTotalSeconds(5);
+    d.SetTotalSeconds(in);
+    QCOMPARE(d.TotalSecondsExact(), out);
+    QCOMPARE(Date::FromTotalSeconds(std::numeric_limits<qint64>::max()).SQLDateTime(), QString("9999-12-31 23:59:59"));
+    QCOMPARE(Date::FromTotalSeconds(std::numeric_limits<qint64>::min()).SQLDateTime(), QString("0001-01-01 00:00:00"));
+  }
+
+  void newDateReadsClockSeam() {
+    Clock::SetNowSource([] { return qint64(3375884486); });
+    const Date d;
+    Clock::SetNowSource({});
+    QCOMPARE(d.SQLDateTime(), QString("2010-12-22 17:41:26"));
+  }
+
+  void shortDate_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("en_US") << "en_US" << "2026-12-14" << "12/14/2026";
+    QTest::newRow("de_DE") << "de_DE" << "2026-12-14" << "14.12.2026";
+    QTest::newRow("en_US 1904") << "en_US" << "1904-01-01" << "1/1/1904";
+    QTest::newRow("de_DE 9999") << "de_DE" << "9999-12-31" << "31.12.9999";
+    QTest::newRow("en_US year 5") << "en_US" << "0005-03-04" << "3/4/0005";
+  }
+  void shortDate() {
+    QFETCH(QString, locale);
+    QFETCH(QString, sql);
+    QFETCH(QString, text);
+    const QLocale loc(locale);
+    Date d = at(sql.toLatin1().constData());
+    d.SetHMS(17, 5, 6);
+    QCOMPARE(d.ShortDate(loc), text);
+    // Read back, the text gives the same day at midnight: no century is lost.
+    const auto back = Date::ParseShortDate(text, loc);
+    QVERIFY(back.has_value());
+    QCOMPARE(back->SQLDateTime(), sql + " 00:00:00");
+  }
+
+  void parseShortDate_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");  // empty: refused
+    QTest::newRow("two-digit year") << "en_US" << "12/14/26" << "2026-12-14";
+    QTest::newRow("two-digit year de") << "de_DE" << "14.12.99" << "2099-12-14";
+    QTest::newRow("blanks around") << "en_US" << "  3/4/2021 " << "2021-03-04";
+    QTest::newRow("leap day") << "de_DE" << "29.02.2024" << "2024-02-29";
+    QTest::newRow("no leap day") << "de_DE" << "29.02.2023" << "";
+    QTest::newRow("30 February") << "en_US" << "2/30/2026" << "";
+    QTest::newRow("month 13") << "en_US" << "13/1/2026" << "";
+    QTest::newRow("month 0") << "en_US" << "0/1/2026" << "";
+    QTest::newRow("five-digit year") << "en_US" << "1/2/20201" << "";
+    QTest::newRow("two parts") << "en_US" << "1/2" << "";
+    QTest::newRow("letters") << "en_US" << "1/2/2020x" << "";
+    QTest::newRow("word") << "de_DE" << "heute" << "";
+    QTest::newRow("empty") << "en_US" << "" << "";
+    QTest::newRow("year 0") << "en_US" << "1/1/0000" << "";
+  }
+  void parseShortDate() {
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const auto d = Date::ParseShortDate(text, QLocale(locale));
+    QCOMPARE(d.has_value(), !expected.isEmpty());
+    if (d) QCOMPARE(d->SQLDateTime(), expected + " 00:00:00");
+  }
+
+  // Ordinary moments agree with Qt's own reading of the local zone.
+  void unixTime_data() {
+    QTest::addColumn<qint64>("unixSecs");
+    QTest::newRow("1970") << qint64(0);
+    QTest::newRow("1955") << qint64(-457000000);
+    QTest::newRow("2021 summer") << qint64(1625140800);
+    QTest::newRow("2021 winter") << qint64(1640995200);
+    QTest::newRow("2037") << qint64(2114380800);
+  }
+  void unixTime() {
+    QFETCH(qint64, unixSecs);
+    const Date d = Date::FromUnixTime(unixSecs);
+    QCOMPARE(d.SQLDateTime(),
+             QDateTime::fromSecsSinceEpoch(unixSecs, Qt::LocalTime).toString("yyyy-MM-dd HH:mm:ss"));
+    QCOMPARE(d.ToUnixTime(), unixSecs);
+  }
+
+  void unixTimeEnds() {
+    for (const char* sql : {"0001-01-01 00:00:00", "9999-12-31 23:59:59", "1904-01-01 00:00:00"}) {
+      const Date d = at(sql);
+      QCOMPARE(Date::FromUnixTime(d.ToUnixTime()).SQLDateTime(), QString(sql));
+    }
+    QCOMPARE(Date::FromUnixTime(std::numeric_limits<qint64>::max()).Year(), 9999);
+    QCOMPARE(Date::FromUnixTime(std::numeric_limits<qint64>::min()).Year(), 1);
+  }
+
+  // Each zone's own daylight-saving changes; rows of other zones are skipped.
+  void dstChanges_data() {
+    QTest::addColumn<QString>("tz");
+    QTest::addColumn<QString>("wall");
+    QTest::addColumn<QString>("shown");   // the wall time the file system keeps
+    QTest::addColumn<qint64>("unixSecs");     // -1: not checked
+    QTest::newRow("Prague gap") << "Europe/Prague" << "2021-03-28 02:30:00" << "2021-03-28 03:30:00" << qint64(-1);
+    QTest::newRow("Prague repeated hour") << "Europe/Prague" << "2021-10-31 02:30:00" << "2021-10-31 02:30:00" << qint64(1635640200);
+    QTest::newRow("New York gap") << "America/New_York" << "2021-03-14 02:30:00" << "2021-03-14 03:30:00" << qint64(-1);
+    QTest::newRow("New York repeated hour") << "America/New_York" << "2021-11-07 01:30:00" << "2021-11-07 01:30:00" << qint64(1636263000);
+    QTest::newRow("Lord Howe half-hour gap") << "Australia/Lord_Howe" << "2021-10-03 02:15:00" << "2021-10-03 02:45:00" << qint64(-1);
+    QTest::newRow("UTC no gap") << "UTC" << "2021-03-28 02:30:00" << "2021-03-28 02:30:00" << qint64(1616898600);
+  }
+  void dstChanges() {
+    QFETCH(QString, tz);
+    QFETCH(QString, wall);
+    QFETCH(QString, shown);
+    QFETCH(qint64, unixSecs);
+    if (zone() != tz) QSKIP("another time zone");
+    const qint64 t = at(wall.toLatin1().constData()).ToUnixTime();
+    QCOMPARE(Date::FromUnixTime(t).SQLDateTime(), shown);
+    if (unixSecs != -1) QCOMPARE(t, unixSecs);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestDate)
+#include "test_platform_date.moc"

@@ -1,0 +1,239 @@
+// FolderItem on real temporary trees: kinds of items, links never followed, listing once and
+// sorted, dates written and verified, failures reported.
+#include "platform/Exceptions.h"
+#include "platform/FolderItem.h"
+#include "support/TempTree.h"
+
+#include <QtTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+qint64 lstatMtime(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+  return st.st_mtim.tv_sec;
+}
+}  // namespace
+
+class TestFolderItem : public QObject {
+  Q_OBJECT
+private slots:
+  void kinds_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("directory");
+    QTest::addColumn<bool>("alias");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("regular");
+    QTest::newRow("file") << "file" << true << false << false << true << true;
+    QTest::newRow("folder") << "folder" << true << true << false << true << false;
+    QTest::newRow("dot-file") << ".dotfile" << true << false << false << false << true;
+    QTest::newRow("link to folder") << "linkdir" << true << false << true << true << false;
+    QTest::newRow("broken link") << "broken" << true << false << true << true << false;
+    QTest::newRow("fifo") << "fifo" << true << false << false << true << false;
+    QTest::newRow("missing") << "missing" << false << false << false << true << false;
+  }
+  void kinds() {
+    QFETCH(QString, kind);
+    QFETCH(bool, exists);
+    QFETCH(bool, directory);
+    QFETCH(bool, alias);
+    QFETCH(bool, visible);
+    QFETCH(bool, regular);
+    TempTree t;
+    t.File("file", "x");
+    t.File("folder/inside", "y");
+    t.File(".dotfile");
+    t.Link("linkdir", t.Path("folder"));
+    t.Link("broken", t.Path("nowhere"));
+    t.Fifo("fifo");
+    FolderItem item(t.Path(kind));
+    QCOMPARE(item.Exists(), exists);
+    QCOMPARE(item.Directory(), directory);
+    QCOMPARE(item.Alias(), alias);
+    QCOMPARE(item.Visible(), visible);
+    QCOMPARE(item.IsRegularFile(), regular);
+    QCOMPARE(item.Name(), kind);
+    QCOMPARE(item.DisplayName(), kind);
+    // Only a real folder is entered: a link to one lists nothing.
+    QCOMPARE(item.Count(), directory ? 1 : 0);
+    // Reading the dates of every kind works and never blocks (a FIFO is never opened).
+    item.CreationDate();
+    item.ModificationDate();
+  }
+
+  void listingSortedOnce() {
+    TempTree t;
+    t.File("dir/b");
+    t.File("dir/A");
+    t.File("dir/c");
+    t.File("dir/.hidden");
+    t.Folder("dir/Sub");
+    t.Link("dir/link", t.Path("dir/Sub"));
+    FolderItem dir(t.Path("dir"));
+    QStringList names;
+    for (int i = 1; i <= dir.Count(); ++i) names << dir.TrueItem(i).Name();
+    QCOMPARE(names, QStringList({".hidden", "A", "b", "c", "link", "Sub"}));
+    QVERIFY(dir.TrueItem(0).IsNull());
+    QVERIFY(dir.TrueItem(dir.Count() + 1).IsNull());
+    QVERIFY(dir.TrueItem(5).Alias());
+    QCOMPARE(dir.TrueItem(5).AbsolutePath(), t.Path("dir/link"));
+
+    // One listing per item object; a new object or Refresh sees the change.
+    t.File("dir/d");
+    QCOMPARE(dir.Count(), 6);
+    QCOMPARE(FolderItem(t.Path("dir")).Count(), 7);
+    FolderItem again = dir;
+    again.Refresh();
+    QCOMPARE(dir.Count(), 7);
+  }
+
+  void oddNames() {
+    TempTree t;
+    t.Folder("dir");
+    const QByteArray raw = QFile::encodeName(t.Path("dir")) + "/bad-\xff-name";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    FolderItem dir(t.Path("dir"));
+    QCOMPARE(dir.Count(), 1);
+    FolderItem odd = dir.TrueItem(1);
+    QVERIFY(odd.Exists());
+    QVERIFY(odd.SetModificationDate(Date::FromFields(2001, 2, 3, 4, 5, 6)));
+    QCOMPARE(odd.ModificationDate().SQLDateTime(), QString("2001-02-03 04:05:06"));
+  }
+
+  void paths() {
+    TempTree t;
+    t.File("a/b");
+    FolderItem a(t.Path("a"));
+    QCOMPARE(a.Child("b").AbsolutePath(), t.Path("a/b"));
+    QCOMPARE(a.Child("b").Parent().AbsolutePath(), a.AbsolutePath());
+    for (const char* bad : {"", ".", "..", "../a", "b/c"}) QVERIFY2(a.Child(bad).IsNull(), bad);
+    QVERIFY(FolderItem("/").Parent().IsNull());
+    QCOMPARE(FolderItem(t.Path("a/./b/../b")).AbsolutePath(), t.Path("a/b"));
+    FolderItem nil;
+    QVERIFY_THROWS_EXCEPTION(NilObjectException, nil.Name());
+  }
+
+  // Writes report success only when the value read back is the one written.
+  void writeDates_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("file") << "file" << "2001-02-03 04:05:06";
+    QTest::newRow("folder") << "folder" << "1999-12-31 23:59:59";
+    QTest::newRow("fifo") << "fifo" << "2020-02-29 12:00:00";
+    QTest::newRow("before 1970") << "file" << "1904-01-01 00:00:00";
+    QTest::newRow("year 9999") << "file" << "9999-12-31 23:59:59";
+  }
+  void writeDates() {
+    QFETCH(QString, kind);
+    QFETCH(QString, sql);
+    TempTree t;
+    t.File("file", "x");
+    t.Folder("folder");
+    t.Fifo("fifo");
+    int y, mo, dd, h, mi, s;
+    sscanf(sql.toLatin1().constData(), "%d-%d-%d %d:%d:%d", &y, &mo, &dd, &h, &mi, &s);
+    const Date d = Date::FromFields(y, mo, dd, h, mi, s);
+
+    FolderItem item(t.Path(kind));
+    QString error;
+    const bool modOk = item.SetModificationDate(d, &error);
+    // The reply matches what the file system really kept.
+    const qint64 kept = lstatMtime(t.Path(kind));
+    QCOMPARE(modOk, kept == d.ToUnixTime());
+    QCOMPARE(error.isEmpty(), modOk);
+    if (!modOk) QVERIFY2(error.contains("kept"), qPrintable(error));
+    QCOMPARE(item.ModificationDate().ToUnixTime(), kept);
+
+    const bool creOk = item.SetCreationDate(d, &error);
+    if (kind == "fifo") {  // only files and folders take user attributes
+      QVERIFY(!creOk);
+      QVERIFY(error.contains("cannot keep a creation date"));
+      return;
+    }
+    QVERIFY2(creOk, qPrintable(error));
+    QCOMPARE(item.CreationDate().SQLDateTime(), sql);
+    // A new object reads the attribute from disk.
+    QCOMPARE(FolderItem(t.Path(kind)).CreationDate().SQLDateTime(), sql);
+  }
+
+  void creationDateFallsBack() {
+    TempTree t;
+    t.File("f", "x");
+    QVERIFY(t.SetModified("f", 1000000000));
+    FolderItem f(t.Path("f"));
+    // Without the attribute: the birth time where there is one (now), else the modification date.
+    const qint64 created = f.CreationDate().ToUnixTime();
+    QVERIFY(created == 1000000000 || created > 1600000000);
+    // A damaged attribute is ignored, not read as a date.
+    const QByteArray path = QFile::encodeName(t.Path("f"));
+    QCOMPARE(::setxattr(path.constData(), FolderItem::CreationDateAttribute, "12ab", 4, 0), 0);
+    QCOMPARE(FolderItem(t.Path("f")).CreationDate().ToUnixTime(), created);
+    QCOMPARE(::setxattr(path.constData(), FolderItem::CreationDateAttribute, "-86400", 6, 0), 0);
+    QCOMPARE(FolderItem(t.Path("f")).CreationDate().ToUnixTime(), qint64(-86400));
+  }
+
+  void linkDatesAreTheLinksOwn() {
+    TempTree t;
+    t.File("target", "x");
+    QVERIFY(t.SetModified("target", 1000000000));
+    t.Link("link", t.Path("target"));
+    FolderItem link(t.Path("link"));
+    QString error;
+    QVERIFY2(link.SetModificationDate(Date::FromFields(2005, 6, 7, 8, 9, 10), &error), qPrintable(error));
+    QCOMPARE(lstatMtime(t.Path("target")), qint64(1000000000));
+    QCOMPARE(link.ModificationDate().SQLDateTime(), QString("2005-06-07 08:09:10"));
+    // A symbolic link takes no user attribute: the failure is reported, nothing is followed.
+    QVERIFY(!link.SetCreationDate(Date::FromFields(2005, 6, 7), &error));
+    QVERIFY(!error.isEmpty());
+    char buf[32];
+    QVERIFY(::getxattr(QFile::encodeName(t.Path("target")).constData(), FolderItem::CreationDateAttribute, buf, sizeof buf) < 0);
+  }
+
+  void failures_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("broken link") << "broken";
+  }
+  void failures() {
+    QFETCH(QString, kind);
+    TempTree t;
+    t.Link("broken", t.Path("nowhere"));
+    FolderItem item(t.Path(kind));
+    QString error;
+    QVERIFY(!item.SetCreationDate(Date::FromFields(2001, 1, 1), &error));
+    QVERIFY(!error.isEmpty());
+    if (kind == "missing") {
+      error.clear();
+      QVERIFY(!item.SetModificationDate(Date::FromFields(2001, 1, 1), &error));
+      QVERIFY(!error.isEmpty());
+    }
+  }
+
+  void deleteItems() {
+    TempTree t;
+    t.File("file");
+    t.Folder("empty");
+    t.File("full/x");
+    t.File("target");
+    t.Link("link", t.Path("target"));
+    QString error;
+    for (const char* rel : {"file", "empty", "link"}) {
+      FolderItem item(t.Path(rel));
+      QVERIFY2(item.Delete(&error), qPrintable(error));
+      QVERIFY(!item.Exists());
+    }
+    QVERIFY(QFileInfo::exists(t.Path("target")));
+    QVERIFY(!FolderItem(t.Path("full")).Delete(&error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QFileInfo::exists(t.Path("full/x")));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestFolderItem)
+#include "test_platform_folderitem.moc"

@@ -1,0 +1,165 @@
+// The feedback form and its post against a real local HTTP server.
+#include "reporting/HttpClient.h"
+#include "reporting/SystemModule.h"
+#include "support/HttpTestServer.h"
+#include <QNetworkReply>
+#include <QtTest>
+
+using Fields = QList<QPair<QString, QString>>;
+Q_DECLARE_METATYPE(Fields)
+
+class TestReportingFeedback : public QObject {
+  Q_OBJECT
+private slots:
+  void init() { HTTPSocket::SetSecondForTesting(50); }  // 10 s of waiting become 0.5 s
+  void cleanup() {
+    HTTPSocket::SetSecondForTesting(0);
+    HTTPSocket::SetServerBaseUrl({});
+  }
+  void formFields_data();
+  void formFields();
+  void longBodyKeepsEveryLine();
+  void encodingRoundTrips();
+  void post_data();
+  void post();
+  void refusedConnection();
+  void overallAndSizeLimits();
+};
+
+void TestReportingFeedback::formFields_data() {
+  QTest::addColumn<QString>("body");
+  QTest::addColumn<Fields>("lines");
+  QTest::newRow("three lines") << "a\n\nc" << Fields{{"000", "a "}, {"001", " "}, {"002", "c "}};
+  QTest::newRow("trailing line end") << "x\n" << Fields{{"000", "x "}, {"001", " "}};
+  QTest::newRow("carriage return stays") << "a\rb\r\nc" << Fields{{"000", "a\rb\r "}, {"001", "c "}};
+  QTest::newRow("empty body") << "" << Fields{{"000", " "}};
+}
+
+void TestReportingFeedback::formFields() {
+  QFETCH(QString, body);
+  QFETCH(Fields, lines);
+  const Fields form = SystemModule::FeedbackForm("Crash Report", body);
+  Fields expected{{"recipient", form.value(0).second},
+                  {"subject", "Crash Report"},
+                  {"email", form.value(0).second},
+                  {"realname", "Datovane Feedback"},
+                  {"title", "Datovane - Feeback submitted successfully"}};
+  expected += lines;
+  QCOMPARE(form, expected);
+  QVERIFY(form.value(0).second.contains('@'));
+}
+
+void TestReportingFeedback::longBodyKeepsEveryLine() {
+  QStringList lines;
+  for (int i = 0; i < 1001; ++i) lines << QString("line %1").arg(i);
+  const Fields form = SystemModule::FeedbackForm("s", lines.join('\n'));
+  QCOMPARE(form.size(), 5 + 1001);
+  QCOMPARE(form.at(5), qMakePair(QString("000"), QString("line 0 ")));
+  QCOMPARE(form.at(5 + 999), qMakePair(QString("999"), QString("line 999 ")));
+  QCOMPARE(form.at(5 + 1000), qMakePair(QString("1000"), QString("line 1000 ")));
+}
+
+void TestReportingFeedback::encodingRoundTrips() {
+  const Fields form{{"k y", "a b&c=d+e%f\r\ng/h?i#j\u00e9"}, {"", ""}, {"x", "~-._"}};
+  const QByteArray wire = HTTPSocket::EncodeForm(form);
+  QVERIFY2(wire.startsWith("k+y=a+b%26c%3Dd%2Be%25f%0D%0Ag%2Fh%3Fi%23j%C3%A9&"), wire.constData());
+  QCOMPARE(HttpTestServer::decodeForm(wire), form);
+}
+
+void TestReportingFeedback::post_data() {
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QByteArray>("body");
+  QTest::addColumn<int>("dripBytes");
+  QTest::addColumn<int>("stallAfter");
+  QTest::addColumn<bool>("ok");
+  QTest::addColumn<int>("error");
+  QTest::addColumn<QByteArray>("response");
+  const QByteArray success = "<html><title>Datovane - Feeback submitted successfully</title>Thanks</html>";
+  const QByteArray failure = "<html><title>Error</title>Missing field</html>";
+  QTest::newRow("success page") << 200 << success << 0 << -1 << true << 0 << success;
+  QTest::newRow("error status with title") << 500 << success << 0 << -1 << true << 0 << success;
+  QTest::newRow("page without title") << 200 << failure << 0 << -1 << false << 0 << failure;
+  QTest::newRow("not found") << 404 << failure << 0 << -1 << false << 0 << failure;
+  // Pieces every 200 ms add up to well over the 0.5 s time-out, which restarts with each piece.
+  QTest::newRow("slow drip completes") << 200 << success << 16 << -1 << true << 0 << success;
+  QTest::newRow("stall after part") << 200 << success << 0 << 10 << false << -1 << success.left(10);
+}
+
+void TestReportingFeedback::post() {
+  QFETCH(int, status);
+  QFETCH(QByteArray, body);
+  QFETCH(int, dripBytes);
+  QFETCH(int, stallAfter);
+  QFETCH(bool, ok);
+  QFETCH(int, error);
+  QFETCH(QByteArray, response);
+
+  HttpTestServer server;
+  HttpTestServer::Reply reply;
+  reply.status = status;
+  reply.body = body;
+  reply.dripBytes = dripBytes;
+  reply.dripIntervalMs = 200;
+  reply.stallAfter = stallAfter;
+  server.on("/cgi-sys/FormMail.cgi", reply);
+  HTTPSocket::SetServerBaseUrl(server.baseUrl());
+
+  HTTPSocket socket;
+  QString answer = "previous text";
+  const QString report = "Date: 2026-01-01 00:00:00\nException Type: X\n\nCall Stack:\n";
+  QCOMPARE(SystemModule::SendFeedback("Crash Report", report, answer, &socket), ok);
+  QCOMPARE(answer, QString::fromUtf8(response));
+  QCOMPARE(socket.ErrorCode(), error);
+  QCOMPARE(socket.HTTPStatusCode(), status);
+
+  QCOMPARE(server.requests().size(), 1);
+  const HttpTestServer::Request request = server.requests().first();
+  QCOMPARE(request.method, QByteArray("POST"));
+  QCOMPARE(request.path, QByteArray("/cgi-sys/FormMail.cgi"));
+  QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+  QCOMPARE(request.formFields(), SystemModule::FeedbackForm("Crash Report", report));
+  const auto form = request.form();
+  QCOMPARE(form.value("002"), QString(" "));
+  QCOMPARE(form.value("004"), QString(" "));
+  QVERIFY(!form.contains("005"));
+}
+
+void TestReportingFeedback::refusedConnection() {
+  HTTPSocket::SetServerBaseUrl(QString("http://127.0.0.1:%1").arg(HttpTestServer::unusedPort()));
+  HTTPSocket socket;
+  QString answer = "previous text";
+  QVERIFY(!SystemModule::SendFeedback("Crash Report", "body", answer, &socket));
+  QCOMPARE(answer, QString());
+  QCOMPARE(socket.ErrorCode(), int(QNetworkReply::ConnectionRefusedError));
+  QCOMPARE(socket.HTTPStatusCode(), 0);
+  // Without a socket of the caller's the post still ends cleanly.
+  QVERIFY(!SystemModule::SendFeedback("Crash Report", "body", answer));
+}
+
+void TestReportingFeedback::overallAndSizeLimits() {
+  HttpTestServer server;
+  // A trickle that never lets the progress time-out run out must still end at the overall
+  // limit (60 units = 3 s here).
+  HttpTestServer::Reply trickle;
+  trickle.body = QByteArray(1000, 'x');
+  trickle.dripBytes = 1;
+  trickle.dripIntervalMs = 100;
+  server.on("/cgi-sys/FormMail.cgi", trickle);
+  HTTPSocket::SetServerBaseUrl(server.baseUrl());
+  HTTPSocket socket;
+  QString answer;
+  QVERIFY(!SystemModule::SendFeedback("s", "b", answer, &socket));
+  QCOMPARE(socket.ErrorCode(), -1);
+  QVERIFY(answer.size() > 0 && answer.size() < 1000);
+
+  // A reply past 1 MiB is cut there and given up.
+  HttpTestServer::Reply huge;
+  huge.body = QByteArray(3 * 1024 * 1024, 'y');
+  server.on("/cgi-sys/FormMail.cgi", huge);
+  QVERIFY(!SystemModule::SendFeedback("s", "b", answer, &socket));
+  QCOMPARE(socket.ErrorCode(), -1);
+  QCOMPARE(answer.size(), 1024 * 1024);
+}
+
+QTEST_GUILESS_MAIN(TestReportingFeedback)
+#include "test_reporting_feedback.moc"

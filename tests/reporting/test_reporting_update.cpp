@@ -1,0 +1,211 @@
+// The online version check against a real local HTTP server.
+#include "info/Version.h"
+#include "platform/Seams.h"
+#include "reporting/UpdateCheck.h"
+#include "support/HttpTestServer.h"
+#include <QtTest>
+
+namespace {
+QString Join(const VersionParts& v) {
+  QStringList s;
+  for (qint32 p : v) s << QString::number(p);
+  return s.join('.');
+}
+VersionParts Bumped(int index, int by) {
+  VersionParts v = AboutModule::CurrentVersion();
+  v[index] += by;
+  return v;
+}
+}  // namespace
+
+class TestReportingUpdate : public QObject {
+  Q_OBJECT
+private slots:
+  void init() { HTTPSocket::SetSecondForTesting(50); }
+  void cleanup() {
+    AboutModule::ReleaseUpdateCheck();
+    HTTPSocket::SetServerBaseUrl({});
+    HTTPSocket::SetSecondForTesting(0);
+  }
+  void parse_data();
+  void parse();
+  void outcomes_data();
+  void outcomes();
+  void visitWebsite_data();
+  void visitWebsite();
+  void refusedConnectionIsSilent();
+  void secondCheckReplacesFirst();
+
+private:
+  // Runs one check against the server and returns the dialogs it showed.
+  QList<MessageDialogRequest> RunCheck(HttpTestServer& server, bool reportNewOnly, QList<int> answers = {},
+                                       QList<QUrl>* urls = nullptr);
+};
+
+void TestReportingUpdate::parse_data() {
+  QTest::addColumn<QString>("body");
+  QTest::addColumn<QList<qint32>>("parts");  // empty: not a version file
+  QTest::newRow("plain") << "1.2.3.3.4.56" << QList<qint32>{1, 2, 3, 3, 4, 56};
+  QTest::newRow("line end and blanks") << "  1.2.3.3.4.56\r\n" << QList<qint32>{1, 2, 3, 3, 4, 56};
+  QTest::newRow("trailing point") << "1.2.3.3.4." << QList<qint32>{1, 2, 3, 3, 4, 0};
+  QTest::newRow("letters") << "a.b.c.d.e.f" << QList<qint32>{0, 0, 0, 0, 0, 0};
+  QTest::newRow("number then text") << "7x.-2.3.3.4.5b" << QList<qint32>{7, -2, 3, 3, 4, 5};
+  QTest::newRow("saturated") << "99999999999.-99999999999.0.0.0.0"
+                             << QList<qint32>{2147483647, -2147483647 - 1, 0, 0, 0, 0};
+  QTest::newRow("five fields") << "1.2.3.3.4" << QList<qint32>{};
+  QTest::newRow("seven fields") << "1.2.3.3.4.5.6" << QList<qint32>{};
+  QTest::newRow("empty") << "" << QList<qint32>{};
+  QTest::newRow("html page") << "<html><body>Moved</body></html>" << QList<qint32>{};
+}
+
+void TestReportingUpdate::parse() {
+  QFETCH(QString, body);
+  QFETCH(QList<qint32>, parts);
+  const auto parsed = AboutModule::ParseVersionFile(body);
+  QCOMPARE(parsed.has_value(), !parts.isEmpty());
+  if (parsed) QCOMPARE(*parsed, parts);
+}
+
+QList<MessageDialogRequest> TestReportingUpdate::RunCheck(HttpTestServer& server, bool reportNewOnly,
+                                                           QList<int> answers, QList<QUrl>* urls) {
+  HTTPSocket::SetServerBaseUrl(server.baseUrl());
+  Seams::Script script;
+  script.messageDialogAnswers = answers;
+  Seams::ScriptGuard guard(script);
+  const int before = server.requests().size();
+  AboutModule::CheckUpdate(reportNewOnly);
+  UpdateCheckSocket* socket = AboutModule::mUpdateCheckSocket();
+  if (!socket) return {};
+  [&] { QVERIFY(socket->mReportNewOnly == reportNewOnly); }();
+  (void)QTest::qWaitFor([&] { return !socket->IsBusy(); }, 5000);
+  [&] { QVERIFY(!socket->IsBusy()); }();
+  [&] {
+    QVERIFY(server.requests().size() > before);
+    QCOMPARE(server.requests().last().path, QByteArray("/version/Datovane.ver"));
+    QCOMPARE(server.requests().last().method, QByteArray("GET"));
+  }();
+  if (urls) *urls = script.openedUrls;
+  return script.messageDialogs;
+}
+
+void TestReportingUpdate::outcomes_data() {
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("body");
+  QTest::addColumn<bool>("reportNewOnly");
+  QTest::addColumn<QString>("message");  // empty: no dialog
+  QTest::addColumn<QString>("explanation");
+  QTest::addColumn<QStringList>("buttons");
+  const VersionParts run = AboutModule::CurrentVersion();
+  const QString runText = AboutModule::VersionString(run);
+  const VersionParts newer = Bumped(5, 1);
+  const VersionParts older = Bumped(0, -1);
+  const QString same = Join(run) + "\n";
+  const QString newMsg = "A new version is available online.";
+  const QString newExp = "Your version: " + runText + "\nNew version: " + AboutModule::VersionString(newer);
+  const QStringList two{"OK", "Visit Website"};
+  const QStringList one{"OK"};
+  QTest::newRow("same, menu") << 200 << same << false << "Your version is up to date." << "Version: " + runText << one;
+  QTest::newRow("same, start-up") << 200 << same << true << "" << "" << one;
+  QTest::newRow("newer, menu") << 200 << Join(newer) << false << newMsg << newExp << two;
+  QTest::newRow("newer, start-up") << 200 << Join(newer) << true << newMsg << newExp << two;
+  QTest::newRow("older, menu") << 200 << Join(older) << false << "Your version is newer than the online version."
+                               << "Your version: " + runText + "\nOnline version: " + AboutModule::VersionString(older)
+                               << one;
+  QTest::newRow("older, start-up") << 200 << Join(older) << true << "" << "" << one;
+  QTest::newRow("letters, menu") << 200 << "a.b.c.d.e.f" << false << "Your version is newer than the online version."
+                                 << "Your version: " + runText + "\nOnline version: 0.0.0 Dev0 (Build 0)" << one;
+  QTest::newRow("five fields") << 200 << "1.2.3.3.4" << false << "" << "" << one;
+  QTest::newRow("seven fields") << 200 << "1.2.3.3.4.5.6" << false << "" << "" << one;
+  QTest::newRow("not found") << 404 << same << false << "" << "" << one;
+  QTest::newRow("server error") << 500 << Join(newer) << false << "" << "" << one;
+  QTest::newRow("redirect") << -302 << same << false << "" << "" << one;
+  QTest::newRow("over 64 KiB") << 200 << same + QString(70000, ' ') + "x" << false << "" << "" << one;
+}
+
+void TestReportingUpdate::outcomes() {
+  QFETCH(int, status);
+  QFETCH(QString, body);
+  QFETCH(bool, reportNewOnly);
+  QFETCH(QString, message);
+  QFETCH(QString, explanation);
+  QFETCH(QStringList, buttons);
+  HttpTestServer server;
+  HttpTestServer::Reply reply;
+  reply.status = qAbs(status);
+  reply.body = body.toUtf8();
+  if (status == -302) {
+    // The target would be a good version file; a redirect still counts as a failure.
+    reply.redirectTo = "/version/elsewhere.ver";
+    HttpTestServer::Reply target;
+    target.body = body.toUtf8();
+    server.on("/version/elsewhere.ver", target);
+  }
+  server.on("/version/Datovane.ver", reply);
+  const auto dialogs = RunCheck(server, reportNewOnly);
+  if (message.isEmpty()) {
+    QCOMPARE(dialogs.size(), 0);
+    return;
+  }
+  QCOMPARE(dialogs.size(), 1);
+  QCOMPARE(dialogs[0].title, QString("Datovane"));
+  QCOMPARE(dialogs[0].icon, 0);
+  QCOMPARE(dialogs[0].message, message);
+  QCOMPARE(dialogs[0].explanation, explanation);
+  QCOMPARE(dialogs[0].buttons, buttons);
+}
+
+void TestReportingUpdate::visitWebsite_data() {
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<bool>("opens");
+  QTest::newRow("OK") << 0 << false;
+  QTest::newRow("Visit Website") << 1 << true;
+}
+
+void TestReportingUpdate::visitWebsite() {
+  QFETCH(int, answer);
+  QFETCH(bool, opens);
+  HttpTestServer server;
+  HttpTestServer::Reply reply;
+  reply.body = Join(Bumped(0, 1)).toUtf8();
+  server.on("/version/Datovane.ver", reply);
+  QList<QUrl> urls;
+  QCOMPARE(RunCheck(server, false, {answer}, &urls).size(), 1);
+  if (opens)
+    QCOMPARE(urls, QList<QUrl>{QUrl(server.baseUrl() + "#Datovane")});
+  else
+    QVERIFY(urls.isEmpty());
+}
+
+void TestReportingUpdate::refusedConnectionIsSilent() {
+  Seams::Script script;
+  Seams::ScriptGuard guard(script);
+  HTTPSocket::SetServerBaseUrl(QString("http://127.0.0.1:%1").arg(HttpTestServer::unusedPort()));
+  AboutModule::CheckUpdate(false);
+  UpdateCheckSocket* socket = AboutModule::mUpdateCheckSocket();
+  QVERIFY(QTest::qWaitFor([&] { return !socket->IsBusy(); }, 5000));
+  QVERIFY(script.messageDialogs.isEmpty());
+}
+
+void TestReportingUpdate::secondCheckReplacesFirst() {
+  HttpTestServer server;
+  HttpTestServer::Reply reply;
+  reply.body = Join(AboutModule::CurrentVersion()).toUtf8();
+  reply.delayMs = 200;
+  server.on("/version/Datovane.ver", reply);
+  HTTPSocket::SetServerBaseUrl(server.baseUrl());
+  Seams::Script script;
+  Seams::ScriptGuard guard(script);
+  AboutModule::CheckUpdate(false);
+  UpdateCheckSocket* first = AboutModule::mUpdateCheckSocket();
+  QVERIFY(server.waitForRequests(1));
+  AboutModule::CheckUpdate(false);
+  UpdateCheckSocket* second = AboutModule::mUpdateCheckSocket();
+  QVERIFY(second != first);
+  QVERIFY(QTest::qWaitFor([&] { return !second->IsBusy(); }, 5000));
+  QTest::qWait(400);  // time for a late answer to the first request, which must not come
+  QCOMPARE(script.messageDialogs.size(), 1);
+  QCOMPARE(script.messageDialogs[0].message, QString("Your version is up to date."));
+}
+
+QTEST_MAIN(TestReportingUpdate)
+#include "test_reporting_update.moc"

@@ -1,0 +1,69 @@
+#pragma once
+// A real HTTP server on 127.0.0.1 (a free port) for tests, answering from a per-path script:
+// status, headers, body, a delay before the answer, a slow drip of the body, a stall after part
+// of it, a redirect, or a connection closed without any answer. It runs on the test's thread,
+// so it answers while the code under test waits in an event loop.
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+class QTcpServer;
+class QTcpSocket;
+
+class HttpTestServer : public QObject {
+  Q_OBJECT
+public:
+  struct Reply {
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;  // besides Content-Length
+    QByteArray body;
+    int delayMs = 0;            // pause before the status line
+    int dripBytes = 0;          // send the body this many bytes at a time...
+    int dripIntervalMs = 0;     // ...with this pause between the pieces
+    qint64 stallAfter = -1;     // send only this many body bytes, then keep the line open
+    QByteArray redirectTo;      // answer 302 with this Location
+    bool closeWithoutReply = false;
+    bool sendContentLength = true;
+  };
+  struct Request {
+    QByteArray method;
+    QByteArray path;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QByteArray header(const QByteArray& name) const;
+    // The body decoded as application/x-www-form-urlencoded, in field order.
+    QList<QPair<QString, QString>> formFields() const;
+    QMap<QString, QString> form() const;
+  };
+
+  explicit HttpTestServer(QObject* parent = nullptr);
+  ~HttpTestServer() override;
+
+  quint16 port() const;
+  QString baseUrl() const;  // "http://127.0.0.1:<port>"
+
+  void on(const QByteArray& path, const Reply& reply);
+  void setDefault(const Reply& reply);  // for paths without a script (default: 404)
+  QList<Request> requests() const { return mRequests; }
+  // Runs the event loop until n requests arrived or the time ran out.
+  bool waitForRequests(int n, int timeoutMs = 5000);
+
+  // A loopback port with nothing listening, for refused connections.
+  static quint16 unusedPort();
+  // Standard form decoding ("+" is a blank, %XX a byte, UTF-8).
+  static QList<QPair<QString, QString>> decodeForm(const QByteArray& body);
+
+private:
+  void onNewConnection();
+  void onReadable(QTcpSocket* socket);
+  void answer(QTcpSocket* socket, const Request& request);
+
+  QTcpServer* mServer;
+  QMap<QByteArray, Reply> mScripts;
+  Reply mDefault;
+  QList<Request> mRequests;
+  QMap<QTcpSocket*, QByteArray> mBuffers;
+};
