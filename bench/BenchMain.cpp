@@ -32,6 +32,8 @@ namespace {
 
 constexpr int FilesPerFolder = 100;
 constexpr int PhaseTimeoutSeconds = 600;
+// Places the scroll phase jumps to, spread over the whole list.
+constexpr int ScrollJumps = 200;
 
 double PeakRssMb() {
   rusage usage{};
@@ -207,14 +209,23 @@ int main(int argc, char** argv) {
   FileListBox* list = window->lFiles;
   const int rows = model->ListCount();
   RunPhase("select all", rows, [&] { list->selectAll(); }, [] { return true; });
+  // Paging through 100,000 rows would time the poll timer, not the list: instead jump to
+  // ScrollJumps places spread evenly from top to bottom and step one page back from each, one
+  // move per turn of the event loop, so every place is painted and a slow one shows as a stall.
   RunPhase("scroll", rows, [&] {
     QScrollBar* bar = list->verticalScrollBar();
     bar->setValue(bar->minimum());
-  }, [&, step = 0]() mutable {
-    // One page a turn of the event loop, top to bottom.
+  }, [&, move = 0]() mutable {
     QScrollBar* bar = list->verticalScrollBar();
-    if (bar->value() >= bar->maximum() || ++step > 100000) return true;
-    bar->setValue(bar->value() + bar->pageStep());
+    if (move >= 2 * ScrollJumps) return true;
+    const int jump = move / 2 + 1;
+    if (move % 2 == 0) {
+      const qint64 span = qint64(bar->maximum()) - bar->minimum();
+      bar->setValue(bar->minimum() + int(span * jump / ScrollJumps));
+    } else {
+      bar->setValue(qMax(bar->minimum(), bar->value() - bar->pageStep()));
+    }
+    ++move;
     return false;
   });
 

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     app.Launch(app.arguments().mid(1));
   } catch (...) {
     app.Event_UnhandledException(std::current_exception());
-    return 0;
+    return 1;  // a crash is never reported as success
   }
   // Exceptions from event handlers reach App::notify, which reports them.
   return app.exec();

@@ -211,6 +211,12 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
   host.SetProgress(last > 0 ? last : 0, 0);
 
   for (int i = 0; i < work.size(); ++i) {
+    // A Cancel that came while the run was yielding stops it before the next write: after a
+    // click on Cancel, a closed window or a crash no further date is changed.
+    if (host.Cancelled()) {
+      result.cancelled = true;
+      break;
+    }
     const int row = work[i];
     host.SetProgress(last > 0 ? last : 0, i);
     if (kind == kApply && !snap.date && !snap.time) break;  // nothing to change at all
@@ -309,6 +315,9 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
         host.SetRowDates(row, item.ModificationDate().SQLDateTime(),
                          item.CreationDate().SQLDateTime());
       }
+      // The folder's fresh listing is not needed any more; over a large tree it would keep a
+      // second copy of every child.
+      if (kind == kFoldersToNewest) item.Refresh();
       if (readable && ok) {
         host.SelectRow(row);
         ++result.handled;

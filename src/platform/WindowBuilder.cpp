@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,6 +31,35 @@ constexpr int kSmallSystemPx = 11;
 QString ArrayKey(const QString& name, int index) {
   return name + QLatin1Char('#') + QString::number(index);
 }
+
+// Only dialogs give a default button its Return key; a document window gets the same from
+// this filter: Return or Enter that no control took presses the window's default button.
+class DefaultButtonFilter : public QObject {
+public:
+  static constexpr auto kName = "dvDefaultButtonFilter";
+  explicit DefaultButtonFilter(QWidget* window) : QObject(window), mWindow(window) {
+    setObjectName(QLatin1String(kName));
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != mWindow || event->type() != QEvent::KeyPress) return false;
+    auto* ke = static_cast<QKeyEvent*>(event);
+    // The keys and modifiers a dialog answers to; Shift+Enter and the like are left alone.
+    const bool plain = ke->modifiers() == Qt::NoModifier ||
+                       (ke->modifiers() == Qt::KeypadModifier && ke->key() == Qt::Key_Enter);
+    if (!plain || (ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter)) return false;
+    for (QPushButton* b : mWindow->findChildren<QPushButton*>()) {
+      if (b->isDefault() && b->window() == mWindow && b->isEnabled() && b->isVisible()) {
+        b->click();
+        return true;
+      }
+    }
+    return false;
+  }
+
+private:
+  QWidget* mWindow;
+};
 }  // namespace
 
 QString HelpTagToToolTip(const QString& helpTag) {
@@ -124,6 +155,10 @@ QWidget* WindowBuilder::Add(const ControlSpec& row) {
       if (row.role == PushRole::Default) {
         b->setDefault(true);
         b->setAutoDefault(true);
+        if (!qobject_cast<QDialog*>(mWindow) &&
+            !mWindow->findChild<QObject*>(QLatin1String(DefaultButtonFilter::kName),
+                                          Qt::FindDirectChildrenOnly))
+          new DefaultButtonFilter(mWindow);
       } else if (row.role == PushRole::Cancel) {
         auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), mWindow);
         esc->setContext(Qt::WindowShortcut);

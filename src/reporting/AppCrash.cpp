@@ -5,6 +5,8 @@
 #include "reporting/CrashReport.h"
 #include "reporting/winErr.h"
 
+#include <QEvent>
+
 bool App::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
@@ -21,15 +23,12 @@ bool App::Event_UnhandledException(std::exception_ptr error) {
   crashed = true;
   const Date now;
 
-  // A run in progress stops before its next item, so no date is written after the crash.
+  // A run in progress must not write another date: its next slice is dropped, so the body
+  // stays where it yielded, and should anything resume it, it finds Cancel set.
   if (winMain* w = winMain::existing()) {
     w->Cancel = true;
-    for (Worker* worker : {&w->threadChangeDate, &w->threadReadFolderItems}) {
-      try {
-        if (worker->IsRunning()) worker->Wait();
-      } catch (...) {
-      }
-    }
+    for (Worker* worker : {&w->threadChangeDate, &w->threadReadFolderItems})
+      if (worker->IsRunning()) QCoreApplication::removePostedEvents(worker, QEvent::MetaCall);
   }
 
   const QString report = BuildCrashReport(now, DescribeException(error));

@@ -66,12 +66,32 @@ QByteArray HTTPSocket::EncodeForm(const FormFields& form) {
 
 void HTTPSocket::SetFormData(const FormFields& form) { mForm = EncodeForm(form); }
 
+namespace {
+// The error the network layer derives from an HTTP status of 400 or more.
+QNetworkReply::NetworkError ErrorOfStatus(int status) {
+  switch (status) {
+  case 400: case 418: return QNetworkReply::ProtocolInvalidOperationError;
+  case 401: return QNetworkReply::AuthenticationRequiredError;
+  case 403: return QNetworkReply::ContentAccessDenied;
+  case 404: return QNetworkReply::ContentNotFoundError;
+  case 405: return QNetworkReply::ContentOperationNotPermittedError;
+  case 407: return QNetworkReply::ProxyAuthenticationRequiredError;
+  case 409: return QNetworkReply::ContentConflictError;
+  case 410: return QNetworkReply::ContentGoneError;
+  case 500: return QNetworkReply::InternalServerError;
+  case 501: return QNetworkReply::OperationNotImplementedError;
+  case 503: return QNetworkReply::ServiceUnavailableError;
+  default: return status > 500 ? QNetworkReply::UnknownServerError : QNetworkReply::UnknownContentError;
+  }
+}
+}  // namespace
+
 int HTTPSocket::ErrorNumber(QNetworkReply* reply, int status) {
-  const int e = int(reply->error());
+  const QNetworkReply::NetworkError e = reply->error();
   if (e == QNetworkReply::NoError) return 0;
-  // Errors Qt derives from the HTTP status are not transport failures: the exchange ended.
-  if (status > 0 && ((e >= 201 && e <= 299) || (e >= 401 && e <= 499))) return 0;
-  return e;
+  // An error that only restates the HTTP status is no transport failure: the exchange ended.
+  if (status >= 400 && e == ErrorOfStatus(status)) return 0;
+  return int(e);
 }
 
 QString HTTPSocket::Post(const QString& address, int timeoutSeconds) {

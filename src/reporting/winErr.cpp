@@ -6,6 +6,7 @@
 #include "reporting/SystemModule.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTextEdit>
+#include <limits>
 
 namespace {
 std::function<void(winErr*)> gShowHook;
@@ -133,6 +135,7 @@ winErr::winErr() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::Windo
   labReport = mUi->get<QLabel>(QStringLiteral("labReport"));
   labStatus = mUi->get<QLabel>(QStringLiteral("labStatus"));
 
+  txtEmail->setMaxLength(std::numeric_limits<int>::max());
   // What the user types is text, never markup.
   txtComment->setReadOnly(false);
   txtComment->setAcceptRichText(false);
@@ -143,11 +146,20 @@ winErr::winErr() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::Windo
   btnOK->setAutoDefault(false);
   btnOK->setDefault(true);
 
-  for (QRadioButton* r : mRadio) connect(r, &QAbstractButton::clicked, this, [this] { radioAction_Action(); });
+  // toggled: a choice set in code applies its enabling just like a click.
+  for (QRadioButton* r : mRadio) connect(r, &QAbstractButton::toggled, this, [this] { radioAction_Action(); });
   connect(btnOK, &QAbstractButton::clicked, this, [this] { btnOK_Action(); });
 }
 
 winErr::~winErr() { delete mUi; }
+
+void winErr::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
 
 void winErr::ShowError(const QString& report) {
   ErrorReport = report;

@@ -56,6 +56,8 @@ public:
 
 protected:
   winErr();
+  // Escape does not close the crash window: only OK and the close box do.
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   WindowBuilder* mUi;

@@ -21,6 +21,7 @@ __attribute__((noinline)) void DvCrashWorkerStep(int i) {
 
 namespace {
 int gItems = 0;
+int gItemsAtCrash = 0;
 bool* gCancel = nullptr;
 
 Task CountingBody() {
@@ -30,10 +31,12 @@ Task CountingBody() {
   }
 }
 
+// Like a change run: an item is written, then Cancel is polled, then the body yields; after
+// the yield the next item is written at once.
 Task EndlessRun() {
   for (;;) {
-    if (*gCancel) co_return;
     ++gItems;
+    if (*gCancel) co_return;
     co_await Worker::Yield();
   }
 }
@@ -50,11 +53,9 @@ int RunChild(int argc, char** argv, const QByteArray& scenario) {
   Worker worker;
   winErr::SetShowHookForTesting([&](winErr* w) {
     Say("REPORT-BEGIN\n" + w->ErrorReport + "REPORT-END\n");
-    if (winMain* m = winMain::existing()) {
-      Say(QString("worker-running=%1\n").arg(m->threadChangeDate.IsRunning()));
-      const int items = gItems;
+    if (winMain::existing()) {
       QTest::qWait(100);
-      Say(QString("items-after-crash=%1\n").arg(gItems - items));
+      Say(QString("items-after-crash=%1\n").arg(gItems - gItemsAtCrash));
     }
     // Later exceptions while the window is up must not open it again.
     QTimer::singleShot(0, [] { throw std::runtime_error("second failure"); });
@@ -68,11 +69,15 @@ int RunChild(int argc, char** argv, const QByteArray& scenario) {
   } else if (scenario == "worker") {
     worker.Run(&CountingBody);
   } else if (scenario == "run") {
+    Worker::SetSliceMilliseconds(0);  // a yield after every item
     winMain* m = winMain::instance();
     gCancel = &m->Cancel;
     m->Cancel = false;
     m->threadChangeDate.Run(&EndlessRun);
-    QTimer::singleShot(50, [] { DvCrashThrowFromEvent(); });
+    QTimer::singleShot(50, [] {
+      gItemsAtCrash = gItems;
+      DvCrashThrowFromEvent();
+    });
   }
   QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });  // never hang the test
   return app.exec();
@@ -118,7 +123,6 @@ void TestAppCrash::crash() {
   QVERIFY2(lines.mid(8).contains(frame), qPrintable(report));
   QVERIFY2(lines.value(8) == frame, qPrintable(report));  // innermost first
   if (scenario == "run") {
-    QVERIFY2(out.contains("worker-running=0\n"), qPrintable(out));
     QVERIFY2(out.contains("items-after-crash=0\n"), qPrintable(out));
   }
 }

@@ -360,10 +360,11 @@ private slots:
     Worker::SetSliceMilliseconds(10);
 
     QVERIFY(result.cancelled);
-    QCOMPARE(host.selected, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
-    QCOMPARE(host.scrolled, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+    // The cancel arrives in the yield after row 5: row 6 is never written.
+    QCOMPARE(host.selected, (QList<int>{0, 1, 2, 3, 4, 5}));
+    QCOMPARE(host.scrolled, (QList<int>{0, 1, 2, 3, 4, 5}));
     for (int i = 0; i < 10; ++i)
-      QCOMPARE(Sql(M(paths[i])), Sql(i <= 6 ? At(2011, 1, 1, 1, 0, 0) : At(2011, 1, 1)));
+      QCOMPARE(Sql(M(paths[i])), Sql(i <= 5 ? At(2011, 1, 1, 1, 0, 0) : At(2011, 1, 1)));
   }
 
   void refusedWriteAmongGoodOnes() {

@@ -161,12 +161,14 @@ private slots:
     OneHourLater();
     w->lFiles->clearSelection();
 
-    // The click on Cancel is handled in the yield after row 5, as a user's click would be:
-    // a timer that looks at every turn of the event loop sees row 5's file changed.
+    // The click on Cancel is handled in a yield once row 5 is done, as a user's click would be:
+    // a timer that looks at every turn of the event loop sees row 5's file changed. Under load
+    // the click may come a row later; what matters is that nothing is written after it.
     const QString changed = At(2011, 1, 1, 1, 0, 0).SQLDateTime();
     QString captionDuringRun;
     bool groupsEnabledDuringRun = true;
     bool clicked = false;
+    int changedAtClick = 0;
     QTimer watch;
     watch.setInterval(0);
     connect(&watch, &QTimer::timeout, this, [&] {
@@ -174,6 +176,9 @@ private slots:
       if (FolderItem(paths[5]).ModificationDate().SQLDateTime() != changed) return;
       captionDuringRun = w->pbGo->text();
       groupsEnabledDuringRun = w->GroupFiles->isEnabled();
+      while (changedAtClick < paths.size() &&
+             FolderItem(paths[changedAtClick]).ModificationDate().SQLDateTime() == changed)
+        ++changedAtClick;
       clicked = true;
       w->pbGo->click();
     });
@@ -190,10 +195,14 @@ private slots:
     QVERIFY(clicked);
     QCOMPARE(captionDuringRun, QStringLiteral("Cancel"));
     QVERIFY(!groupsEnabledDuringRun);
-    for (int i = 0; i < 10; ++i)
+    QVERIFY2(changedAtClick >= 6 && changedAtClick < 10, qPrintable(QString::number(changedAtClick)));
+    QList<int> done;
+    for (int i = 0; i < 10; ++i) {
       QCOMPARE(FolderItem(paths[i]).ModificationDate().SQLDateTime(),
-               (i <= 6 ? At(2011, 1, 1, 1, 0, 0) : At(2011, 1, 1)).SQLDateTime());
-    QCOMPARE(w->lFiles->SelectedRows(), (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+               (i < changedAtClick ? At(2011, 1, 1, 1, 0, 0) : At(2011, 1, 1)).SQLDateTime());
+      if (i < changedAtClick) done << i;
+    }
+    QCOMPARE(w->lFiles->SelectedRows(), done);
     QCOMPARE(w->pbGo->text(), QStringLiteral("Go"));
     QVERIFY(w->GroupFiles->isEnabled() && w->GroupNewDate->isEnabled());
     QVERIFY(!w->prProg->isVisible());

@@ -97,6 +97,50 @@ private slots:
     QCOMPARE(script.msgBoxes[0].text, QString("Error reading settings"));
   }
 
+  // The open event makes the layout's size the minimum (240 narrower with the date columns
+  // hidden) before it restores the stored size, each dimension only within those bounds.
+  void openRestoresStoredSize_data() {
+    QTest::addColumn<bool>("columns");
+    QTest::addColumn<int>("dw");          // stored size against the layout's
+    QTest::addColumn<int>("dh");
+    QTest::addColumn<int>("shownDw");     // size after opening against the layout's
+    QTest::addColumn<int>("shownDh");
+    QTest::addColumn<int>("minDw");       // minimum width against the layout's width
+    QTest::newRow("larger") << true << 50 << 20 << 50 << 20 << 0;
+    QTest::newRow("narrower than the minimum") << true << -100 << 0 << 0 << 0 << 0;
+    QTest::newRow("narrower, columns hidden") << false << -100 << 0 << -100 << 0 << -240;
+    QTest::newRow("below the hidden minimum") << false << -241 << 0 << 0 << 0 << -240;
+    QTest::newRow("shorter than the layout") << true << 30 << -1 << 30 << 0 << 0;
+    QTest::newRow("nothing stored") << true << 0 << 0 << 0 << 0 << 0;
+  }
+  void openRestoresStoredSize() {
+    QFETCH(bool, columns);
+    QFETCH(int, dw);
+    QFETCH(int, dh);
+    QFETCH(int, shownDw);
+    QFETCH(int, shownDh);
+    QFETCH(int, minDw);
+    App* app = App::instance();
+    const WindowSettings keepGeometry = app->Pref_WinMain;
+    const bool keepColumns = app->Pref_ShowDateColumns;
+    winMain* w = Fresh();
+    const QSize layout = w->size();
+    app->Pref_ShowDateColumns = columns;
+    WindowSettings stored;   // -1 everywhere: nothing stored
+    if (dw || dh) {
+      stored.Width = layout.width() + dw;
+      stored.Height = layout.height() + dh;
+    }
+    app->Pref_WinMain = stored;
+    w->Open();
+    app->Pref_WinMain = keepGeometry;
+    app->Pref_ShowDateColumns = keepColumns;
+    QCOMPARE(w->mMinWidth, layout.width());
+    QCOMPARE(w->minimumWidth(), layout.width() + minDw);
+    QCOMPARE(w->minimumHeight(), layout.height());
+    QCOMPARE(w->size(), QSize(layout.width() + shownDw, layout.height() + shownDh));
+  }
+
   // An inactive window draws its picture buttons disabled.
   void activation() {
     winMain* w = Opened();

@@ -27,6 +27,8 @@ private slots:
   void locks_data();
   void locks();
   void lockedChildOfStretchedGroup();
+  void defaultButtonOfDocumentWindow_data();
+  void defaultButtonOfDocumentWindow();
 };
 
 void TestPlatformWindow::tableBuildsControls() {
@@ -202,6 +204,59 @@ void TestPlatformWindow::lockedChildOfStretchedGroup() {
   w.resize(400, 300);
   QCOMPARE(ui.control("list")->geometry(), QRect(10, 20, 360, 220));
   QCOMPARE(ui.control("btn")->geometry(), QRect(10, 250, 16, 16));
+}
+
+void TestPlatformWindow::defaultButtonOfDocumentWindow_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<QString>("focus");   // the control holding the focus
+  QTest::addColumn<bool>("enabled");    // the default button
+  QTest::addColumn<bool>("pressed");
+  const int none = Qt::NoModifier;
+  QTest::newRow("return in a text field") << int(Qt::Key_Return) << none << "stText" << true
+                                          << true;
+  QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "stText"
+                                << true << true;
+  QTest::newRow("return on a check box") << int(Qt::Key_Return) << none << "chk" << true << true;
+  QTest::newRow("shift+enter is not a press") << int(Qt::Key_Enter) << int(Qt::ShiftModifier)
+                                              << "stText" << true << false;
+  QTest::newRow("disabled button") << int(Qt::Key_Return) << none << "stText" << false << false;
+  QTest::newRow("a control that takes return") << int(Qt::Key_Return) << none << "txtEdit" << true
+                                               << false;
+  QTest::newRow("another key") << int(Qt::Key_A) << none << "chk" << true << false;
+}
+
+// A document window is no dialog, yet its default button answers Return and Enter that the
+// focused control leaves alone.
+void TestPlatformWindow::defaultButtonOfDocumentWindow() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(QString, focus);
+  QFETCH(bool, enabled);
+  QFETCH(bool, pressed);
+  QMainWindow w;
+  WindowBuilder ui(&w, 300, 200);
+  using K = ControlKind;
+  ui.Build({
+      {.name = "stText", .kind = K::TextField, .left = 10, .top = 10, .width = 80, .height = 22,
+       .tabIndex = 0},
+      {.name = "chk", .kind = K::CheckBox, .left = 10, .top = 40, .width = 80, .height = 20,
+       .tabIndex = 1, .caption = "Check"},
+      {.name = "txtEdit", .kind = K::Custom, .left = 10, .top = 70, .width = 80, .height = 60,
+       .tabIndex = 2, .factory = [](QWidget* p) { return new QTextEdit(p); }},
+      {.name = "pbGo", .kind = K::PushButton, .left = 200, .top = 170, .width = 80, .height = 20,
+       .tabIndex = 3, .enabled = enabled, .caption = "Go", .role = PushRole::Default},
+  });
+  int clicks = 0;
+  QObject::connect(ui.get<QPushButton>("pbGo"), &QPushButton::clicked, [&] { ++clicks; });
+  w.show();
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QWidget* target = ui.control(focus);
+  target->setFocus();
+  QCOMPARE(QApplication::focusWidget(), target);
+  QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  QCOMPARE(clicks, pressed ? 1 : 0);
 }
 
 QTEST_MAIN(TestPlatformWindow)

@@ -80,6 +80,8 @@ void TestReportingFeedback::post_data() {
   QTest::newRow("error status with title") << 500 << success << 0 << -1 << true << 0 << success;
   QTest::newRow("page without title") << 200 << failure << 0 << -1 << false << 0 << failure;
   QTest::newRow("not found") << 404 << failure << 0 << -1 << false << 0 << failure;
+  QTest::newRow("bad request") << 400 << failure << 0 << -1 << false << 0 << failure;
+  QTest::newRow("teapot with title") << 418 << success << 0 << -1 << true << 0 << success;
   // Pieces every 200 ms add up to well over the 0.5 s time-out, which restarts with each piece.
   QTest::newRow("slow drip completes") << 200 << success << 16 << -1 << true << 0 << success;
   QTest::newRow("stall after part") << 200 << success << 0 << 10 << false << -1 << success.left(10);

@@ -87,6 +87,8 @@ void TestReportingStack::parseParams_data() {
   QTest::newRow("integers") << "i1i2i4i8u1u8" << QStringList{"int8", "int16", "int32", "int64", "uint8", "uint64"};
   QTest::newRow("i without digit") << "ix" << QStringList{"int0"};
   QTest::newRow("floats") << "f4f8fxs" << QStringList{"single", "double", "string"};
+  // The character after "f" is used up even when it is a code of its own.
+  QTest::newRow("f eats a code") << "fsbf4" << QStringList{"boolean", "single"};
   QTest::newRow("objects") << "o<winMain.winMain>o<A>" << QStringList{"winMain.winMain", "A"};
   QTest::newRow("array then byref") << "&A2i4" << QStringList{"byref int32(,)"};
   QTest::newRow("trailing i") << "bi" << QStringList{"boolean"};

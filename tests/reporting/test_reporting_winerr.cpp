@@ -22,8 +22,12 @@ void WithWindow(const std::function<void(winErr*)>& body) {
   winErr::SetShowHookForTesting({});
 }
 
-void Choose(winErr* w, int index) {
-  w->radioAction(index)->click();
+// A click, or the choice set in code, which must apply the same enabling.
+void Choose(winErr* w, int index, bool byCode = false) {
+  if (byCode)
+    w->radioAction(index)->setChecked(true);
+  else
+    w->radioAction(index)->click();
 }
 }  // namespace
 
@@ -35,6 +39,7 @@ private slots:
   void opening();
   void choices_data();
   void choices();
+  void dontSend_data();
   void dontSend();
   void sendSucceeds_data();
   void sendSucceeds();
@@ -91,6 +96,12 @@ void TestReportingWinErr::opening() {
     QVERIFY(w->btnOK->isDefault());
     QCOMPARE(w->cvText1->objectName(), QString("cvText1"));
     QVERIFY(winErr::HeadingText().contains("invonvenience"));
+    // No cancel role: Escape leaves the window up.
+    QTest::keyClick(w, Qt::Key_Escape);
+    QVERIFY(w->isVisible());
+    // The address field has no length limit.
+    w->txtEmail->setText(QString(40000, 'a'));
+    QCOMPARE(w->txtEmail->text().size(), 40000);
   });
   QVERIFY(!winErr::instance()->isVisible());
 }
@@ -99,21 +110,26 @@ void TestReportingWinErr::choices_data() {
   QTest::addColumn<int>("choice");
   QTest::addColumn<QList<bool>>("enabled");  // labEmail, labEmail2, labComment, txtEmail, txtComment
   QTest::addColumn<QString>("sent");
-  QTest::newRow("don't send") << 0 << QList<bool>{false, false, false, false, false} << kReport;
+  QTest::addColumn<bool>("byCode");
+  QTest::newRow("don't send") << 0 << QList<bool>{false, false, false, false, false} << kReport << false;
   QTest::newRow("report only") << 1 << QList<bool>{true, true, false, true, false}
-                               << "Email: me@x.example\n" + kReport;
+                               << "Email: me@x.example\n" + kReport << false;
   QTest::newRow("report and feedback") << 2 << QList<bool>{true, true, true, true, true}
-                                       << "Email: me@x.example\nComments:line one\nline two\n" + kReport;
+                                       << "Email: me@x.example\nComments:line one\nline two\n" + kReport << false;
+  QTest::newRow("don't send, set in code") << 0 << QList<bool>{false, false, false, false, false} << kReport << true;
+  QTest::newRow("report only, set in code") << 1 << QList<bool>{true, true, false, true, false}
+                                            << "Email: me@x.example\n" + kReport << true;
 }
 
 void TestReportingWinErr::choices() {
   QFETCH(int, choice);
   QFETCH(QList<bool>, enabled);
   QFETCH(QString, sent);
+  QFETCH(bool, byCode);
   WithWindow([&](winErr* w) {
     w->txtEmail->setText("me@x.example");
     w->txtComment->setPlainText("line one\nline two");
-    Choose(w, choice);
+    Choose(w, choice, byCode);
     const QList<QWidget*> controls{w->labEmail, w->labEmail2, w->labComment, w->txtEmail, w->txtComment};
     for (int i = 0; i < controls.size(); ++i) QCOMPARE(controls[i]->isEnabled(), enabled[i]);
     QCOMPARE(w->CreateReport(), sent);
@@ -121,13 +137,23 @@ void TestReportingWinErr::choices() {
   });
 }
 
+void TestReportingWinErr::dontSend_data() {
+  QTest::addColumn<bool>("returnKey");
+  QTest::newRow("OK button") << false;
+  QTest::newRow("Return key") << true;
+}
+
 void TestReportingWinErr::dontSend() {
+  QFETCH(bool, returnKey);
   Seams::Script script;
   script.clipboard = "untouched";
   Seams::ScriptGuard guard(script);
-  WithWindow([](winErr* w) {
+  WithWindow([&](winErr* w) {
     Choose(w, 0);
-    w->btnOK_Action();
+    if (returnKey)
+      QTest::keyClick(w, Qt::Key_Return);  // OK is the default button
+    else
+      w->btnOK_Action();
     QVERIFY(!w->isVisible());
   });
   QCOMPARE(mServer->requests().size(), 0);
