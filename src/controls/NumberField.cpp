@@ -358,7 +358,10 @@ void NumberField::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 void NumberField::dragEnterEvent(QDragEnterEvent* e) {
-  if (e->source() == this || isReadOnly() || !e->mimeData() || !e->mimeData()->hasText()) {
+  // Only a number is ours to take. Anything else (a file, whose path comes along as text)
+  // is left to the control around the field, which may well want it.
+  if (e->source() == this || isReadOnly() || !e->mimeData() || !e->mimeData()->hasText() ||
+      !IsNumeric(e->mimeData()->text().trimmed())) {
     e->ignore();
     return;
   }

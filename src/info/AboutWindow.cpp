@@ -179,7 +179,7 @@ QString AboutWindow::CreditsText() {
          QStringLiteral("   fennick@datovane.example") + cr + QStringLiteral("   ") + homePage +
          QStringLiteral("</font>") + cr + cr +
          QStringLiteral("<b>Tool Icons:</b>") + cr + small +
-         QStringLiteral("Silk icon set by Mark James") + cr +
+         QStringLiteral("famfamfam Silk icon set by Mark James") + cr +
          QStringLiteral("   http://www.famfamfam.com/lab/icons/silk/</font>") + cr + cr +
          QStringLiteral("<b>Disclaimer:</b>") + cr + small +
          QStringLiteral(

@@ -9,6 +9,11 @@ QString FirstWord(const QString& content) {
   return blank < 0 ? content : content.left(blank);
 }
 
+// Names are compared the way the rest of the program compares texts: letter case aside.
+bool Is(const QString& name, QLatin1String what) {
+  return name.compare(what, Qt::CaseInsensitive) == 0;
+}
+
 // The text between the content's first and second double quote, read as a number.
 int QuotedNumber(const QString& content) {
   const qsizetype q1 = content.indexOf('"');
@@ -45,15 +50,15 @@ QList<TagTextRun> ParseTagNotation(const QString& source, bool entities, const T
     append(pos, lt);
     const QString content = text.mid(lt + 1, gt - lt - 1);
     const QString name = FirstWord(content);
-    if (name == QLatin1String("b")) current.bold = true;
-    else if (name == QLatin1String("/b")) current.bold = false;
-    else if (name == QLatin1String("i")) current.italic = true;
-    else if (name == QLatin1String("/i")) current.italic = false;
-    else if (name == QLatin1String("font")) {
+    if (Is(name, QLatin1String("b"))) current.bold = true;
+    else if (Is(name, QLatin1String("/b"))) current.bold = false;
+    else if (Is(name, QLatin1String("i"))) current.italic = true;
+    else if (Is(name, QLatin1String("/i"))) current.italic = false;
+    else if (Is(name, QLatin1String("font"))) {
       const int value = QuotedNumber(content);
       savedSize = current.size;
       current.size = value;
-    } else if (name == QLatin1String("/font")) {
+    } else if (Is(name, QLatin1String("/font"))) {
       current.size = savedSize;
     }
     pos = gt + 1;
@@ -76,9 +81,9 @@ QList<TagTextRun> ParseTagNotation(const QString& source, bool entities, const T
       const qsizetype semi = plain.indexOf(';', amp);
       if (semi < 0) break;
       const QString name = FirstWord(plain.mid(amp + 1, semi - amp - 1));
-      if (name == QLatin1String("lt") || name == QLatin1String("gt")) {
+      if (Is(name, QLatin1String("lt")) || Is(name, QLatin1String("gt"))) {
         copy(at, amp);
-        out += name == QLatin1String("lt") ? QChar('<') : QChar('>');
+        out += Is(name, QLatin1String("lt")) ? QChar('<') : QChar('>');
         outStyles.append(styles[amp]);
       } else {
         copy(at, semi + 1);

@@ -230,7 +230,8 @@ void MenuBar1::Build() {
       case MenuItemKind::AppleMenu: a->setMenuRole(QAction::AboutRole); break;
       default: a->setMenuRole(QAction::NoRole); break;
     }
-    a->setEnabled(true);
+    // Items that are not enabled automatically start disabled, as after every menu update.
+    a->setEnabled(spec.autoEnable);
     if (spec.kind == MenuItemKind::Item || spec.kind == MenuItemKind::Prefs ||
         spec.kind == MenuItemKind::Quit || spec.kind == MenuItemKind::AppleMenu) {
       const QString name = spec.name;

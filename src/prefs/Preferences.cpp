@@ -13,6 +13,10 @@ const QString kKeyClose = QStringLiteral("</key>");
 const QString kStringOpen = QStringLiteral("<string>");
 const QString kStringClose = QStringLiteral("</string>");
 
+// Keys are looked up the way the rest of the program compares texts: letter case aside. The
+// file keeps the spelling a key had when it was first stored.
+QString DictKey(const QString& key) { return key.toCaseFolded(); }
+
 bool IsPlainFileName(const QString& name) {
   return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') &&
          !name.contains(QChar(0));
@@ -32,15 +36,16 @@ void Preferences::Message(const QString& text) {
 }
 
 QVariant Preferences::Get(const QString& key, const QVariant& defaultValue) {
-  auto it = mDict.constFind(key);
+  auto it = mDict.constFind(DictKey(key));
   if (it != mDict.constEnd()) return it.value();
   Put(key, defaultValue);
   return defaultValue;
 }
 
 void Preferences::Put(const QString& key, const QVariant& value) {
-  if (!mDict.contains(key)) mKeys << key;
-  mDict.insert(key, value);
+  const QString k = DictKey(key);
+  if (!mDict.contains(k)) mKeys << key;
+  mDict.insert(k, value);
 }
 
 void Preferences::PutWin(const QString& prefix, const WindowSettings& settings) {
@@ -203,7 +208,7 @@ void Preferences::WriteFile() {
   const QStringList keys = mKeys;
   QStringList values;
   values.reserve(keys.size());
-  for (const QString& key : keys) values << ValueText(mDict.value(key));
+  for (const QString& key : keys) values << ValueText(mDict.value(DictKey(key)));
 
   if (Filename.isEmpty()) {
     Message(QStringLiteral("can't write preferences because no filename has been set"));

@@ -29,7 +29,8 @@ public:
   // True when the file exists and holds a "<key>" with a "</key>" after it.
   bool ReadFile();
   void WriteFile();
-  // Stores the default first when the key is missing, then returns the stored value.
+  // Stores the default first when the key is missing, then returns the stored value. Keys are
+  // found whatever their letter case.
   QVariant Get(const QString& key, const QVariant& defaultValue);
   void Put(const QString& key, const QVariant& value);
   void PutWin(const QString& prefix, const WindowSettings& settings);
@@ -37,7 +38,7 @@ public:
   void DeleteFile();
   void Clear();
 
-  // Keys in the order the file lists them (first insertion order).
+  // Keys in the order the file lists them (first insertion order, first spelling).
   QStringList Keys() const { return mKeys; }
   int Count() const { return mKeys.size(); }
 

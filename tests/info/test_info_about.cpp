@@ -72,7 +72,7 @@ private slots:
     const QString text = w->EditAppCredits->toPlainText();
     QVERIFY(!text.contains('<'));
     QVERIFY(text.contains("Fennick Vasslow"));
-    QVERIFY(text.contains("Silk icon set by Mark James"));
+    QVERIFY(text.contains("\nfamfamfam Silk icon set by Mark James\n"));
     QVERIFY(text.contains("\n   http://www.famfamfam.com/lab/icons/silk/"));
     QVERIFY(!w->EditAppCredits->textCursor().hasSelection());
   }

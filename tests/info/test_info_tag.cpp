@@ -54,6 +54,9 @@ private slots:
     QTest::newRow("italic") << "<i>a</i>b" << false << QStringList{"i12|a", "12|b"};
     QTest::newRow("bold italic") << "<b><i>x</b>y" << false << QStringList{"bi12|x", "i12|y"};
     QTest::newRow("unknown tag") << "a<br>b<p/>c" << false << QStringList{"12|abc"};
+    QTest::newRow("names ignore letter case")
+        << "<B>x</b><I>y</I><FONT size=" + q + "10" + q + ">z</Font>w" << false
+        << QStringList{"b12|x", "i12|y", "10|z", "12|w"};
     QTest::newRow("tag with words") << "<b class=x>x</b>" << false << QStringList{"b12|x"};
     QTest::newRow("blank first: empty name") << "< b>x" << false << QStringList{"12|x"};
     QTest::newRow("empty tag") << "<>x" << false << QStringList{"12|x"};
@@ -74,6 +77,7 @@ private slots:
     QTest::newRow("entities off") << "&lt;b&gt;x" << false << QStringList{"12|&lt;b&gt;x"};
     QTest::newRow("other entity stays") << "&amp; &gt;" << true << QStringList{"12|&amp; >"};
     QTest::newRow("entity with words") << "&lt x;" << true << QStringList{"12|<"};
+    QTest::newRow("entity names ignore letter case") << "&LT;&Gt;" << true << QStringList{"12|<>"};
     QTest::newRow("amp without semicolon") << "a & b &lt" << true << QStringList{"12|a & b &lt"};
     QTest::newRow("entity takes its own style")
         << "a<b>&lt;</b>b" << true << QStringList{"12|a", "b12|<", "12|b"};

@@ -484,6 +484,7 @@ private slots:
     QTest::newRow("file") << "file" << "a";
     QTest::newRow("two files: the first") << "two" << "b";
     QTest::newRow("folder") << "folder" << "f";
+    QTest::newRow("file over a time field") << "over field" << "a";
     QTest::newRow("list row") << "row" << "b";
     QTest::newRow("row past the end") << "badrow" << "";
     QTest::newRow("row as plain text") << "text" << "";
@@ -533,7 +534,15 @@ private slots:
       data->setUrls({QUrl::fromLocalFile(a)});
       w->GroupNewDate->setEnabled(false);
     }
-    Drop(w->GroupNewDate, data);
+    QWidget* target = w->GroupNewDate;
+    if (kind == "over field") {
+      // File managers send the path as text too; the field must leave the file to the group.
+      data->setUrls({QUrl::fromLocalFile(a)});
+      data->setText(a);
+      target = w->stHour1;
+      QVERIFY(target->isEnabled());
+    }
+    Drop(target, data);
 
     if (expectFrom.isEmpty()) {
       QCOMPARE(w->d, before);

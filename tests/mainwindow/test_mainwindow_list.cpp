@@ -171,6 +171,8 @@ private slots:
     const int n = model->ListCount();
     QCOMPARE(model->Heading(0), n == 1 ? QString("1 Item") : QString("%1 Items").arg(n));
     QCOMPARE(w->pbGo->text(), QString("Go"));
+    // The enable rules decide "Go" again after the read: an empty list leaves it disabled.
+    QCOMPARE(w->pbGo->isEnabled(), n > 0);
     QCoreApplication::processEvents();
     QVERIFY(mScript.msgBoxes.isEmpty());   // links, the FIFO and hidden items read cleanly
   }
@@ -236,7 +238,8 @@ private slots:
     QVERIFY(w->pbGo->isEnabled());   // rows and every date choice ticked
     QVERIFY(!w->prProg->isVisible());
     QVERIFY(w->GroupFiles->isEnabled() && w->GroupListFilter->isEnabled());
-    // Scrolled to the row added last.
+    // The focus is in the list, scrolled to the row added last.
+    QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->lFiles));
     const QRect last = w->lFiles->visualRect(model->index(n - 1, 0));
     QVERIFY(w->lFiles->viewport()->rect().intersects(last));
   }

@@ -212,6 +212,34 @@ private slots:
     QTRY_VERIFY(!w->AnyWorkerRunning());
   }
 
+  // "Go" is the window's default button: Return that no control takes presses it, which
+  // starts a run (its warning answered Cancel here) only while the button is enabled.
+  void returnPressesGo_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("empty list: Go disabled") << 0 << QStringList();
+    QTest::newRow("a listed item") << 1 << QStringList({"Caution"});
+  }
+  void returnPressesGo() {
+    QFETCH(int, rows);
+    QFETCH(QStringList, shown);
+    TempTree tree;
+    winMain* w = Opened();
+    for (int i = 0; i < rows; ++i)
+      w->fileModel()->AddItem(FolderItem(tree.File("a.txt", "a")), 0);
+    w->UpdateFileCount();
+    QCOMPARE(w->pbGo->isEnabled(), rows > 0);
+    Seams::Script script;
+    script.msgBoxAnswers = {2};
+    Seams::ScriptGuard guard(script);
+    QTest::keyClick(w->chkFiles, Qt::Key_Return);
+    QStringList titles;
+    for (const auto& box : script.msgBoxes)
+      titles << box.title;
+    QCOMPARE(titles, shown);
+    QVERIFY(!w->AnyWorkerRunning());
+  }
+
   void preferencesOpensAsSheet() {
     winMain* w = Opened();
     MenuBar1::SetFrontWindowForTest(w);

@@ -107,6 +107,7 @@ private slots:
 };
 
 void TestPlatformMenu::wholeBarMatchesTables() {
+  MenuBar1::release();   // a bar just built, before any menu update
   MenuBar1* bar = MenuBar1::instance();
   QMainWindow w;
   InstallMenuBar(&w);
@@ -141,6 +142,7 @@ void TestPlatformMenu::wholeBarMatchesTables() {
         continue;
       }
       QCOMPARE(a->text(), QString(r.caption));
+      QCOMPARE(a->isEnabled(), r.autoEnable);
       QCOMPARE(a->shortcut().toString(QKeySequence::PortableText), QString(r.keys));
     }
   }

@@ -212,6 +212,9 @@ private slots:
     QTest::newRow("duplicate key takes the later value")
         << QByteArray("<key>a</key><string>1</string><key>a</key><string>2</string>") << true
         << QStringList{"a"} << QStringList{"2"};
+    QTest::newRow("key in another case is the same key")
+        << QByteArray("<key>Pref_A</key><string>1</string><key>PREF_a</key><string>2</string>")
+        << true << QStringList{"Pref_A"} << QStringList{"2"};
   }
   void damagedFiles() {
     QFETCH(QByteArray, content);
