@@ -222,7 +222,8 @@ void FileListBox::SetColumnWidths(const QString& widths) {
       continue;
     }
     setColumnHidden(c, false);
-    hh->setSectionResizeMode(c, QHeaderView::Interactive);
+    // The list's columns are not resizable by the user.
+    hh->setSectionResizeMode(c, QHeaderView::Fixed);
     hh->resizeSection(c, w);
   }
 }

@@ -371,6 +371,9 @@ private slots:
     if (show) {
       QCOMPARE(w->lFiles->columnWidth(1), 120);
       QCOMPARE(w->lFiles->columnWidth(2), 120);
+      // The user cannot drag the date columns to another width.
+      QCOMPARE(w->lFiles->horizontalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
+      QCOMPARE(w->lFiles->horizontalHeader()->sectionResizeMode(2), QHeaderView::Fixed);
     }
   }
 
