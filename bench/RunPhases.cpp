@@ -31,6 +31,10 @@ double TouchSeconds(const QString& tree, const QString& date) {
   return ok ? double(clock.nsecsElapsed()) / 1e9 : -1.0;
 }
 
+// touch moves the files' modification dates under the program's feet. The dates given to it lie
+// after every creation date the runs write, so the files stay as a user's files are (created no
+// later than modified) and the next phase measures its own writes only: a date earlier than the
+// creation date would make "modification only" lower every creation date as well.
 void Compare(const char* phase, double seconds, const QString& tree, const QString& date) {
   // The better of two runs: the first one may still find cold caches.
   const double first = TouchSeconds(tree, date);
@@ -78,18 +82,18 @@ void RunChangePhases(BenchContext& c) {
   const double both = c.RunPhase("go both dates +1 day", rows,
                                  [w] { w->Run(RunKind::Apply); }, running);
   ReportFailures(c, shown + 1);   // the first box is the confirmation
-  Compare("go-both", both, c.treePath, "2001-02-03 04:05:06");
+  Compare("go-both", both, c.treePath, "2101-02-03 04:05:06");
 
   shown = c.script->msgBoxes.size();
   w->chkCreationDate->setChecked(false);
   const double modOnly = c.RunPhase("go modification only +1 day", rows,
                                     [w] { w->Run(RunKind::Apply); }, running);
   ReportFailures(c, shown + 1);
-  Compare("go-modification", modOnly, c.treePath, "2001-02-04 04:05:06");
+  Compare("go-modification", modOnly, c.treePath, "2101-02-04 04:05:06");
 
   shown = c.script->msgBoxes.size();
   const double newest = c.RunPhase("folders to newest", folders,
                                    [w] { w->Run(RunKind::FoldersToNewest); }, running);
   ReportFailures(c, shown + 1);
-  Compare("folders-to-newest", newest, c.treePath, "2001-02-05 04:05:06");
+  Compare("folders-to-newest", newest, c.treePath, "2101-02-05 04:05:06");
 }

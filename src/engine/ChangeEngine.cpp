@@ -270,7 +270,12 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
           reason = item.LastError();
           break;
         }
-        if (best) ok = ItemWriter(item, &reason, observer).Set(false, bestDate);
+        if (best) {
+          // The scan yielded after that child: take its date as it is now.
+          best.Refresh();
+          if (best.Exists()) bestDate = best.ModificationDate();
+          ok = ItemWriter(item, &reason, observer).Set(false, bestDate);
+        }
         break;
       }
       case kUpDateAll:

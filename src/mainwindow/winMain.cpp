@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "controls/ButtonCanvas.h"
 #include "engine/FileListModel.h"
+#include "mainwindow/DropGroupBox.h"
 #include "mainwindow/FileListBox.h"
 #include "platform/Menus.h"
 #include "platform/WindowBuilder.h"
@@ -10,6 +11,10 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
+#include <QKeySequence>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -48,6 +53,30 @@ winMain::~winMain() {
 
 bool winMain::AnyWorkerRunning() const {
   return threadChangeDate.IsRunning() || threadReadFolderItems.IsRunning();
+}
+
+void winMain::ShowWorkerRunning(bool running) {
+  GroupListFilter->setEnabled(!running);
+  GroupDateType->setEnabled(!running);
+  GroupFiles->setEnabled(!running);
+  GroupNewDate->setEnabled(!running);
+  pbGo->setText(running ? QStringLiteral("Cancel") : QStringLiteral("Go"));
+  // A run started from the Special menu may find Go disabled; Cancel must still work.
+  if (running) pbGo->setEnabled(true);
+  pbGo->setDefault(true);
+  auto* shortcut = findChild<QShortcut*>(QStringLiteral("pbGo_CancelRole"));
+  if (!shortcut && running) {
+    shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    shortcut->setObjectName(QStringLiteral("pbGo_CancelRole"));
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, pbGo, [button = pbGo] {
+      if (button->isEnabled() && button->isVisible()) button->click();
+    });
+  }
+  if (shortcut) shortcut->setEnabled(running);
+  prProg->setMaximum(0);
+  prProg->setValue(0);
+  prProg->setVisible(running);
 }
 
 void winMain::Open() {

@@ -142,6 +142,9 @@ public:
   Worker threadReadFolderItems;
   Worker threadChangeDate;
   bool AnyWorkerRunning() const;
+  // The start and end steps both workers share: the four input groups are locked, Go becomes
+  // the Cancel button (Escape presses it) and the progress bar shows while a worker runs.
+  void ShowWorkerRunning(bool running);
 
   // ---- Date display, validation, enable rules (winMain_entry.cpp) ----
   void UpdateDate();

@@ -16,7 +16,6 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -24,23 +23,8 @@ namespace {
 // How many unreadable paths the end-of-read message names.
 constexpr int MaxUnreadableShown = 5;
 constexpr int MaxPathShown = 160;
-constexpr const char* CancelShortcutName = "pbGo_CancelRole";
 
 bool IsKey(const QString& key, QChar c) { return key.size() == 1 && key.at(0) == c; }
-
-// Escape presses the Go button while it carries the cancel role.
-void SetCancelRole(winMain* window, QPushButton* button, bool on) {
-  auto* shortcut = window->findChild<QShortcut*>(CancelShortcutName);
-  if (!shortcut && on) {
-    shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), window);
-    shortcut->setObjectName(CancelShortcutName);
-    shortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
-      if (button->isEnabled() && button->isVisible()) button->click();
-    });
-  }
-  if (shortcut) shortcut->setEnabled(on);
-}
 
 }  // namespace
 
@@ -134,17 +118,7 @@ void winMain::GroupFiles_DropObject(const QList<FolderItem>& items) {
 
 Task winMain::threadReadFolderItems_Run() {
   Cancel = false;
-  GroupListFilter->setEnabled(false);
-  GroupDateType->setEnabled(false);
-  GroupFiles->setEnabled(false);
-  GroupNewDate->setEnabled(false);
-  pbGo->setText(QStringLiteral("Cancel"));
-  SetCancelRole(this, pbGo, true);
-  pbGo->setEnabled(true);
-  pbGo->setDefault(true);
-  prProg->setMaximum(0);
-  prProg->setValue(0);
-  prProg->setVisible(true);
+  ShowWorkerRunning(true);
   update();
 
   const bool files = chkFiles->isChecked();
@@ -165,14 +139,7 @@ Task winMain::threadReadFolderItems_Run() {
   }
 
   DroppedObject.clear();
-  prProg->setVisible(false);
-  GroupListFilter->setEnabled(true);
-  GroupDateType->setEnabled(true);
-  GroupFiles->setEnabled(true);
-  GroupNewDate->setEnabled(true);
-  pbGo->setText(QStringLiteral("Go"));
-  SetCancelRole(this, pbGo, false);
-  pbGo->setDefault(true);
+  ShowWorkerRunning(false);
   UpdateGUI();
   lFiles->setFocus();
   mFileModel->Flush();

@@ -14,30 +14,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QTimer>
 
 #include <vector>
-
-namespace {
-
-// The same shortcut object the reader thread uses: Escape presses Go while it reads "Cancel".
-constexpr const char* CancelShortcutName = "pbGo_CancelRole";
-
-void SetCancelRole(winMain* window, QPushButton* button, bool on) {
-  auto* shortcut = window->findChild<QShortcut*>(CancelShortcutName);
-  if (!shortcut && on) {
-    shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), window);
-    shortcut->setObjectName(CancelShortcutName);
-    shortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
-      if (button->isEnabled() && button->isVisible()) button->click();
-    });
-  }
-  if (shortcut) shortcut->setEnabled(on);
-}
-
-}  // namespace
 
 // The run's view of the window. The re-read cells, selections, the scroll position and the
 // progress value are gathered and shown a few dozen times a second: the list follows the run
@@ -159,16 +138,7 @@ void winMain::Run(int mode) {
 
 Task winMain::threadChangeDate_Run() {
   Cancel = false;
-  GroupListFilter->setEnabled(false);
-  GroupDateType->setEnabled(false);
-  GroupFiles->setEnabled(false);
-  GroupNewDate->setEnabled(false);
-  pbGo->setText(QStringLiteral("Cancel"));
-  SetCancelRole(this, pbGo, true);
-  pbGo->setDefault(true);
-  prProg->setMaximum(0);
-  prProg->setValue(0);
-  prProg->setVisible(true);
+  ShowWorkerRunning(true);
   mFileModel->Flush();
   lFiles->SetListIndex(0);
 
@@ -203,16 +173,7 @@ Task winMain::threadChangeDate_Run() {
     host.Flush();
   }
 
-  prProg->setMaximum(0);
-  prProg->setValue(0);
-  prProg->setVisible(false);
-  GroupListFilter->setEnabled(true);
-  GroupDateType->setEnabled(true);
-  GroupFiles->setEnabled(true);
-  GroupNewDate->setEnabled(true);
-  pbGo->setText(QStringLiteral("Go"));
-  SetCancelRole(this, pbGo, false);
-  pbGo->setDefault(true);
+  ShowWorkerRunning(false);
   lFiles->setFocus();
 
   const QString failures = ChangeEngine::FailureText(result);

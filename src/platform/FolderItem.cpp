@@ -5,21 +5,25 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
 // What is known of one path. Status, the creation-date attribute and the listing are each read
 // at most once until Refresh, so listing and showing a large tree costs one statx and one
-// getxattr per item.
+// getxattr per item. A folder's listing reads its children's status by name from the open
+// folder: one short lookup each instead of a walk down the whole path.
 struct FolderItem::Impl {
   QByteArray native;  // absolute path as the file system spells it (names need not be UTF-8)
-  QString path;
   QString name;
+  QString path;       // decoded on first use: most listed items are never asked for it
+  bool pathDone = false;
 
   bool statDone = false;
   bool exists = false;
@@ -37,13 +41,21 @@ struct FolderItem::Impl {
   std::vector<std::shared_ptr<Impl>> children;
   QString listError;
 
-  explicit Impl(QByteArray n)
-      : native(std::move(n)), path(QFile::decodeName(native)), name(QFile::decodeName(nameBytes())) {}
+  explicit Impl(QByteArray n) : native(std::move(n)), name(QFile::decodeName(nameBytes())) {}
 
   void ensureStat();
+  void readStat(int dirFd, const char* at);
   void ensureXattr();
+  void readXattr(int dirFd, const char* at);
   void ensureListing();
   QByteArray nameBytes() const;
+  const QString& absolutePath() {
+    if (!pathDone) {
+      path = QFile::decodeName(native);
+      pathDone = true;
+    }
+    return path;
+  }
 };
 
 namespace {
@@ -67,16 +79,54 @@ bool parseUnixSeconds(const char* buf, ssize_t len, qint64* out) {
   return true;
 }
 
+// getxattrat (Linux 6.13) reads an attribute by name inside an open folder; older kernels and C
+// libraries lack it, and the attribute is then read by the whole path.
+#if defined(__x86_64__) || defined(__aarch64__)
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+#endif
+#ifdef SYS_getxattrat
+struct XattrArgs {
+  quint64 value;
+  quint32 size;
+  quint32 flags;
+};
+std::atomic<bool> gNoXattrAt{false};
+#else
+std::atomic<bool> gNoXattrAt{true};
+#endif
+
+ssize_t getXattrAt(int dirFd, const char* at, char* buf, size_t size) {
+#ifdef SYS_getxattrat
+  XattrArgs args{quint64(quintptr(buf)), quint32(size), 0};
+  const long n = ::syscall(SYS_getxattrat, dirFd, at, AT_SYMLINK_NOFOLLOW,
+                           FolderItem::CreationDateAttribute, &args, sizeof args);
+  // Not there, or refused by a sandbox's filter: stop asking.
+  if (n < 0 && (errno == ENOSYS || errno == EPERM)) gNoXattrAt = true;
+  return ssize_t(n);
+#else
+  Q_UNUSED(dirFd); Q_UNUSED(at); Q_UNUSED(buf); Q_UNUSED(size);
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
 }  // namespace
 
 void FolderItem::Impl::ensureStat() {
   if (statDone) return;
+  readStat(AT_FDCWD, native.constData());
+}
+
+// The item's status, found as `at` (a name inside the open folder dirFd, or the whole path).
+void FolderItem::Impl::readStat(int dirFd, const char* at) {
   statDone = true;
   exists = false;
   hasBirth = false;
   statError.clear();
   struct statx stx {};
-  int rc = statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+  int rc = statx(dirFd, at, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                  STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_BTIME, &stx);
   if (rc == 0) {
     exists = true;
@@ -91,7 +141,7 @@ void FolderItem::Impl::ensureStat() {
   int err = errno;
   if (err == ENOSYS) {
     struct stat st {};
-    if (::lstat(native.constData(), &st) == 0) {
+    if (::fstatat(dirFd, at, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       exists = true;
       mode = st.st_mode;
       mtime = st.st_mtim.tv_sec;
@@ -108,6 +158,16 @@ void FolderItem::Impl::ensureXattr() {
   hasXattr = false;
   char buf[32];
   const ssize_t n = ::lgetxattr(native.constData(), CreationDateAttribute, buf, sizeof buf);
+  hasXattr = parseUnixSeconds(buf, n, &xattrTime);
+}
+
+// The attribute read by name inside the open folder. Only an answer that says what the item holds
+// (a value, or no such attribute) is kept; on any other failure ensureXattr asks by path later.
+void FolderItem::Impl::readXattr(int dirFd, const char* at) {
+  char buf[32];
+  const ssize_t n = getXattrAt(dirFd, at, buf, sizeof buf);
+  if (n < 0 && errno != ENODATA && errno != ENOTSUP && errno != ERANGE) return;
+  xattrDone = true;
   hasXattr = parseUnixSeconds(buf, n, &xattrTime);
 }
 
@@ -131,6 +191,14 @@ void FolderItem::Impl::ensureListing() {
     children.push_back(std::make_shared<Impl>(prefix + QByteArray(n)));
   }
   if (errno != 0) listError = systemError(errno);
+  // Whoever lists a folder reads its children next: their status is read now, by name from
+  // the folder just opened, never following a link.
+  const int at = ::dirfd(dir);
+  const qsizetype skip = prefix.size();
+  for (const auto& child : children) {
+    child->readStat(at, child->native.constData() + skip);
+    if (child->exists && !gNoXattrAt) child->readXattr(at, child->native.constData() + skip);
+  }
   ::closedir(dir);
   std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
     const int c = a->name.compare(b->name, Qt::CaseInsensitive);
@@ -155,7 +223,7 @@ FolderItem::Impl& FolderItem::impl() const {
 
 QString FolderItem::Name() const { return impl().name; }
 QString FolderItem::DisplayName() const { return Name(); }
-QString FolderItem::AbsolutePath() const { return impl().path; }
+QString FolderItem::AbsolutePath() const { return impl().absolutePath(); }
 
 FolderItem FolderItem::Parent() const {
   const QByteArray& n = impl().native;
@@ -177,7 +245,11 @@ bool FolderItem::Exists() const { Impl& i = impl(); i.ensureStat(); return i.exi
 bool FolderItem::Directory() const { Impl& i = impl(); i.ensureStat(); return i.exists && S_ISDIR(i.mode); }
 bool FolderItem::Alias() const { Impl& i = impl(); i.ensureStat(); return i.exists && S_ISLNK(i.mode); }
 bool FolderItem::IsRegularFile() const { Impl& i = impl(); i.ensureStat(); return i.exists && S_ISREG(i.mode); }
-bool FolderItem::Visible() const { return !impl().nameBytes().startsWith('.'); }
+bool FolderItem::Visible() const {
+  const QByteArray& n = impl().native;
+  const qsizetype slash = n.lastIndexOf('/');
+  return !(slash + 1 < n.size() && n.at(slash + 1) == '.');
+}
 
 int FolderItem::Count() const {
   Impl& i = impl();

@@ -41,6 +41,8 @@ public:
   int maxProgress = -1;
   bool cancel = false;
   int cancelAfterRow = -1;   // cancel during the yield that follows this row
+  int cancelAtPoll = -1;     // the run sees Cancel from this look at it on (1 = the first)
+  mutable int polls = 0;
   ItemValues values;
 
   int RowCount() const override { return int(rows.size()); }
@@ -53,7 +55,10 @@ public:
       QTimer::singleShot(0, [this] { cancel = true; });
   }
   void SetProgress(int maximum, int) override { maxProgress = std::max(maxProgress, maximum); }
-  bool Cancelled() const override { return cancel; }
+  bool Cancelled() const override {
+    ++polls;
+    return cancel || (cancelAtPoll > 0 && polls >= cancelAtPoll);
+  }
   ItemValues Values() const override { return values; }
 };
 
@@ -300,6 +305,35 @@ private slots:
     RunOn(1, Snapshot{}, files);
     QVERIFY(files.scrolled.isEmpty());
     QCOMPARE(Sql(M(a + "/f2")), Sql(At(2015, 1, 1)));
+  }
+
+  void foldersToNewestCancelledDuringAScan() {
+    // P holds Q (holding g) and f; both folders are listed, Q is handled first.
+    const QString p = NewPath("P"), q = p + "/Q";
+    MakeFolder(p, At(1999, 1, 1), At(2000, 1, 1));
+    MakeFolder(q, At(1999, 1, 1), At(2001, 1, 1));
+    MakeFile(q + "/g", At(2019, 1, 1), At(2020, 1, 1));
+    MakeFile(p + "/f", At(2014, 1, 1), At(2015, 1, 1));
+    FolderItem(p).SetModificationDate(At(2000, 1, 1));
+    FolderItem(q).SetModificationDate(At(2001, 1, 1));
+
+    FakeHost host;
+    host.values.FirstDate = Date::FromTotalSeconds(0);
+    host.rows = {FolderItem(p), FolderItem(q), FolderItem(q + "/g"), FolderItem(p + "/f")};
+    // Looks at Cancel: Q's turn (1), after Q's child g (2), after Q's scan (3), after Q's row
+    // (4), P's turn (5), after P's first child Q (6): the stop comes inside P's scan.
+    host.cancelAtPoll = 6;
+    QStringList written;
+    const Result result = RunOn(1, Snapshot{}, host,
+                                [&](const FolderItem& item) { written << item.AbsolutePath(); });
+
+    QVERIFY(result.cancelled);
+    QCOMPARE(written, QStringList{q});
+    QCOMPARE(Sql(M(q)), Sql(At(2020, 1, 1)));
+    QCOMPARE(Sql(M(p)), Sql(At(2000, 1, 1)));   // neither written
+    QCOMPARE(host.scrolled, QList<int>{1});     // nor scrolled to
+    QCOMPARE(host.selected, QList<int>{1});
+    QVERIFY(!host.cells.contains(0));           // nor re-read
   }
 
   void referenceKinds_data() {

@@ -116,21 +116,39 @@ private slots:
     QCOMPARE(FolderItem(paths[0]).ModificationDate().SQLDateTime(), At(2011, 1, 1).SQLDateTime());
   }
 
+  void typedDateCheckedOnlyForGo_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("date");
+    QTest::addColumn<int>("dateMode");
+    QTest::addColumn<QString>("title");   // of the one message shown
+    const int absolute = int(DateTimeMode::Absolute);
+    QTest::newRow("Go, absolute date: refused, no confirmation")
+        << int(RunKind::Apply) << true << absolute << "Error";
+    QTest::newRow("Go, date unticked") << int(RunKind::Apply) << false << absolute << "Caution";
+    QTest::newRow("Go, date offset")
+        << int(RunKind::Apply) << true << int(DateTimeMode::Offset) << "Caution";
+    QTest::newRow("Go, current system date")
+        << int(RunKind::Apply) << true << int(DateTimeMode::CurrentSystem) << "Caution";
+    QTest::newRow("a Special command does not look at the typed date")
+        << int(RunKind::UpDateAll) << true << absolute << "Caution";
+  }
+
   void typedDateCheckedOnlyForGo() {
-    List({MakeFile("typed", At(2010, 1, 1), At(2011, 1, 1))});
-    w->chkDate->setChecked(true);
-    w->rbtnDateMode(int(DateTimeMode::Absolute))->setChecked(true);
+    QFETCH(int, mode);
+    QFETCH(bool, date);
+    QFETCH(int, dateMode);
+    QFETCH(QString, title);
+    List({MakeFile(QString("typed%1").arg(++mSerial), At(2010, 1, 1), At(2011, 1, 1))});
+    w->chkDate->setChecked(date);
+    w->rbtnDateMode(dateMode)->setChecked(true);
     w->stDate->setText("not a date");
 
     Seams::Script script;
     script.msgBoxAnswers = {MsgCancel, MsgCancel};
     Seams::ScriptGuard guard(script);
-    w->Run(RunKind::Apply);
+    w->Run(mode);
     QCOMPARE(script.msgBoxes.size(), 1);
-    QCOMPARE(script.msgBoxes[0].title, QStringLiteral("Error"));
-    w->Run(RunKind::UpDateAll);  // a Special command does not look at the typed date
-    QCOMPARE(script.msgBoxes.size(), 2);
-    QCOMPARE(script.msgBoxes[1].title, QStringLiteral("Caution"));
+    QCOMPARE(script.msgBoxes[0].title, title);
     QVERIFY(!w->threadChangeDate.IsRunning());
   }
 

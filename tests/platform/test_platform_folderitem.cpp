@@ -91,6 +91,44 @@ private slots:
     QCOMPARE(dir.Count(), 7);
   }
 
+  // A listed child's status and creation date are read by name inside its folder: they must
+  // match what a new item read by its whole path says, links and FIFOs included.
+  void listedChildrenReadAsByPath() {
+    TempTree t;
+    t.File("dir/plain", "x");
+    t.File("dir/stamped", "x");
+    t.Folder("dir/sub");
+    t.Fifo("dir/fifo");
+    t.Link("dir/link", t.Path("dir/stamped"));
+    QVERIFY(t.SetModified("dir/plain", 1000000000));
+    const QByteArray stamped = QFile::encodeName(t.Path("dir/stamped"));
+    QCOMPARE(::setxattr(stamped.constData(), FolderItem::CreationDateAttribute, "-86400", 6, 0), 0);
+    FolderItem dir(t.Path("dir"));
+    QCOMPARE(dir.Count(), 5);
+    for (int i = 1; i <= dir.Count(); ++i) {
+      const FolderItem listed = dir.TrueItem(i);
+      const FolderItem byPath(listed.AbsolutePath());
+      QVERIFY(listed.Exists());
+      QCOMPARE(listed.Directory(), byPath.Directory());
+      QCOMPARE(listed.Alias(), byPath.Alias());
+      QCOMPARE(listed.IsRegularFile(), byPath.IsRegularFile());
+      QCOMPARE(listed.ModificationDate().ToUnixTime(), byPath.ModificationDate().ToUnixTime());
+      QCOMPARE(listed.CreationDate().ToUnixTime(), byPath.CreationDate().ToUnixTime());
+    }
+    QCOMPARE(dir.TrueItem(3).ModificationDate().ToUnixTime(), qint64(1000000000));
+    QCOMPARE(dir.TrueItem(4).CreationDate().ToUnixTime(), qint64(-86400));
+    // The link's own creation date, never its target's.
+    QVERIFY(dir.TrueItem(2).Alias());
+    QVERIFY(dir.TrueItem(2).CreationDate().ToUnixTime() != -86400);
+
+    // Gone after the listing: the item reports it instead of the old status once refreshed.
+    FolderItem sub = dir.TrueItem(5);
+    QVERIFY(sub.Directory());
+    QVERIFY(QDir(t.Path("dir")).rmdir("sub"));
+    sub.Refresh();
+    QVERIFY(!sub.Exists());
+  }
+
   void oddNames() {
     TempTree t;
     t.Folder("dir");
