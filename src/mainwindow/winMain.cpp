@@ -77,6 +77,8 @@ void winMain::ShowWorkerRunning(bool running) {
   prProg->setMaximum(0);
   prProg->setValue(0);
   prProg->setVisible(running);
+  // Go was enabled for its Cancel role; the enable rules decide again what it is now.
+  if (!running) UpdateGUI();
 }
 
 void winMain::Open() {

@@ -143,7 +143,8 @@ public:
   Worker threadChangeDate;
   bool AnyWorkerRunning() const;
   // The start and end steps both workers share: the four input groups are locked, Go becomes
-  // the Cancel button (Escape presses it) and the progress bar shows while a worker runs.
+  // the Cancel button (Escape presses it) and the progress bar shows while a worker runs; at
+  // the end the enable rules are applied again.
   void ShowWorkerRunning(bool running);
 
   // ---- Date display, validation, enable rules (winMain_entry.cpp) ----

@@ -139,8 +139,7 @@ Task winMain::threadReadFolderItems_Run() {
   }
 
   DroppedObject.clear();
-  ShowWorkerRunning(false);
-  UpdateGUI();
+  ShowWorkerRunning(false);  // ends with the enable rules
   lFiles->setFocus();
   mFileModel->Flush();
   lFiles->SetScrollPosition(mFileModel->LastIndex());

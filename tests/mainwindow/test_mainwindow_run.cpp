@@ -227,6 +227,31 @@ private slots:
     QCOMPARE(script.msgBoxes.size(), 1);  // the confirmation only
   }
 
+  // A Special command runs even while Go is disabled (no date part ticked); its Cancel must
+  // still be usable.
+  void specialRunCanBeCancelled() {
+    QStringList paths;
+    for (int i = 0; i < 10; ++i) paths << MakeFile(QString("s%1").arg(i), At(2010, 1, 1), At(2011, 1, i + 1));
+    List(paths);
+    w->chkDate->setChecked(false);
+    w->ChkTime->setChecked(false);
+    QVERIFY(!w->pbGo->isEnabled());
+    App::instance()->Pref_ShowWarning = false;
+    Worker::SetSliceMilliseconds(0);
+    w->Run(RunKind::UpDateAll);
+    QTRY_COMPARE(w->pbGo->text(), QStringLiteral("Cancel"));
+    QVERIFY(w->pbGo->isEnabled());
+    w->pbGo->click();
+    WaitForRun();
+    Worker::SetSliceMilliseconds(10);
+    QCOMPARE(w->pbGo->text(), QStringLiteral("Go"));
+    QVERIFY(!w->pbGo->isEnabled());  // the enable rules again: no date part ticked
+    // Cancelled before the end: the last file keeps its own date.
+    QCOMPARE(FolderItem(paths.last()).ModificationDate().SQLDateTime(), At(2011, 1, 10).SQLDateTime());
+    w->chkDate->setChecked(true);
+    w->ChkTime->setChecked(true);
+  }
+
   void refusedItemReportedAtTheEnd() {
     const QString good = MakeFile("good", At(2010, 1, 1), At(2011, 1, 1));
     const QString link = mDir.filePath("link <i>");
