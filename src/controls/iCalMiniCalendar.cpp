@@ -265,7 +265,8 @@ void iCalMiniCalendar::Draw(int month, int year, QPainter& painter, int W, int H
   g.SetTextSize(13);
   g.SetBold(true);
   const QString title = MonthName(month) + QLatin1Char(' ') + QString::number(year);
-  g.Embossed(title, I(W / 2.0 - (title.size() / 2.0) * 6), 20, Hex(0x424242));
+  // Centred by its measured width: a fixed per-letter guess pushes long months into the arrow.
+  g.Embossed(title, I(W / 2.0 - g.StringWidth(title) / 2.0), 20, Hex(0x424242));
 
   g.SetTextSize(9);
   static const char* const labels[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

@@ -75,6 +75,13 @@ public:
 
     const QRect textRect = r.adjusted(offset, 0, -2, 0);
     if (textRect.width() > 0) {
+      if (index.column() != FileListModel::NameColumn) {
+        // A wide font does not fit a full date and time into the fixed date column: narrow the
+        // letters a little rather than cut the seconds off.
+        const int need = QFontMetrics(font).horizontalAdvance(text);
+        if (need > textRect.width() && need > 0)
+          font.setStretch(std::max(75, textRect.width() * 100 / need));
+      }
       p->setFont(font);
       p->setPen(colour);
       const QFontMetrics fm(font);
