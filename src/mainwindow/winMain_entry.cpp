@@ -30,6 +30,13 @@ QString TwoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char
 // stays, so nothing is ever carried into the next field.
 bool InRange(qint32 v, int max) { return v >= 0 && v <= max; }
 
+// A key released in a time field stores the field's value as one part of a date, but only a
+// value in range: nothing typed is ever carried into the next field.
+void TakeTimePart(NumberField* field, int max, Date& target, void (Date::*set)(int)) {
+  const qint32 v = ToInt32(field->Value());
+  if (InRange(v, max)) (target.*set)(v);
+}
+
 const QString EL = QStringLiteral("\n");
 
 }  // namespace
@@ -196,27 +203,18 @@ void winMain::udSecond1_Up() { dd.SetSecond((dd.Second() + 1) % 60); UpdateTimeO
 void winMain::udSecond1_Down() { dd.SetSecond((dd.Second() + 59) % 60); UpdateTimeOffset(); }
 
 void winMain::stHour1_KeyUp(const QString& key) {
-  const qint32 v = ToInt32(stHour1->Value());
-  if (InRange(v, 23))
-    dd.SetHour(v);
-  if (KeyText::IsReturnOrEnter(key))
-    UpdateTimeOffset();
+  TakeTimePart(stHour1, 23, dd, &Date::SetHour);
+  if (KeyText::IsReturnOrEnter(key)) UpdateTimeOffset();
 }
 void winMain::stHour1_LostFocus() { UpdateTimeOffset(); }
 void winMain::stMinute1_KeyUp(const QString& key) {
-  const qint32 v = ToInt32(stMinute1->Value());
-  if (InRange(v, 59))
-    dd.SetMinute(v);
-  if (KeyText::IsReturnOrEnter(key))
-    UpdateTimeOffset();
+  TakeTimePart(stMinute1, 59, dd, &Date::SetMinute);
+  if (KeyText::IsReturnOrEnter(key)) UpdateTimeOffset();
 }
 void winMain::stMinute1_LostFocus() { UpdateTimeOffset(); }
 void winMain::stSecond1_KeyUp(const QString& key) {
-  const qint32 v = ToInt32(stSecond1->Value());
-  if (InRange(v, 59))
-    dd.SetSecond(v);
-  if (KeyText::IsReturnOrEnter(key))
-    UpdateTimeOffset();
+  TakeTimePart(stSecond1, 59, dd, &Date::SetSecond);
+  if (KeyText::IsReturnOrEnter(key)) UpdateTimeOffset();
 }
 void winMain::stSecond1_LostFocus() { UpdateTimeOffset(); }
 
@@ -230,27 +228,18 @@ void winMain::udSecond_Up() { d.SetSecond((d.Second() + 1) % 60); UpdateTime(); 
 void winMain::udSecond_Down() { d.SetSecond((d.Second() + 59) % 60); UpdateTime(); }
 
 void winMain::stHour_KeyUp(const QString& key) {
-  const qint32 v = ToInt32(stHour->Value());
-  if (InRange(v, 23))
-    d.SetHour(v);
-  if (KeyText::IsReturnOrEnter(key))
-    UpdateTime();
+  TakeTimePart(stHour, 23, d, &Date::SetHour);
+  if (KeyText::IsReturnOrEnter(key)) UpdateTime();
 }
 void winMain::stHour_LostFocus() { UpdateTime(); }
 void winMain::stMinute_KeyUp(const QString& key) {
-  const qint32 v = ToInt32(stMinute->Value());
-  if (InRange(v, 59))
-    d.SetMinute(v);
-  if (KeyText::IsReturnOrEnter(key))
-    UpdateTime();
+  TakeTimePart(stMinute, 59, d, &Date::SetMinute);
+  if (KeyText::IsReturnOrEnter(key)) UpdateTime();
 }
 void winMain::stMinute_LostFocus() { UpdateTime(); }
 void winMain::stSecond_KeyUp(const QString& key) {
-  const qint32 v = ToInt32(stSecond->Value());
-  if (InRange(v, 59))
-    d.SetSecond(v);
-  if (KeyText::IsReturnOrEnter(key))
-    UpdateTime();
+  TakeTimePart(stSecond, 59, d, &Date::SetSecond);
+  if (KeyText::IsReturnOrEnter(key)) UpdateTime();
 }
 void winMain::stSecond_LostFocus() { UpdateTime(); }
 
