@@ -126,7 +126,7 @@ public:
   // The layout: one row per control in creation order (a parent before its children); the
   // two worker threads are rows without a widget.
   struct LayoutRow {
-    ControlSpec spec;
+    ControlSpec controlSpec;
     bool thread = false;
   };
   static QList<LayoutRow> LayoutTable();

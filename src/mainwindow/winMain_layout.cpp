@@ -35,41 +35,41 @@ winMain::LayoutRow Row(const char* name, ControlKind kind, const char* parent, i
                        int width, int height, unsigned locks, int tab, bool enabled,
                        const QString& caption = {}, const QString& help = {}) {
   winMain::LayoutRow r;
-  r.spec.name = QString::fromLatin1(name);
-  r.spec.kind = kind;
-  r.spec.parent = QString::fromLatin1(parent);
-  r.spec.left = left;
-  r.spec.top = top;
-  r.spec.width = width;
-  r.spec.height = height;
-  r.spec.locks = locks;
-  r.spec.tabIndex = tab;
-  r.spec.enabled = enabled;
-  r.spec.caption = caption;
-  r.spec.helpTag = help;
+  r.controlSpec.name = QString::fromLatin1(name);
+  r.controlSpec.kind = kind;
+  r.controlSpec.parent = QString::fromLatin1(parent);
+  r.controlSpec.left = left;
+  r.controlSpec.top = top;
+  r.controlSpec.width = width;
+  r.controlSpec.height = height;
+  r.controlSpec.locks = locks;
+  r.controlSpec.tabIndex = tab;
+  r.controlSpec.enabled = enabled;
+  r.controlSpec.caption = caption;
+  r.controlSpec.helpTag = help;
   return r;
 }
 
 winMain::LayoutRow Custom(winMain::LayoutRow r, QWidget* (*factory)(QWidget*)) {
-  r.spec.kind = ControlKind::Custom;
-  r.spec.factory = factory;
+  r.controlSpec.kind = ControlKind::Custom;
+  r.controlSpec.factory = factory;
   return r;
 }
 
 winMain::LayoutRow Ticked(winMain::LayoutRow r) {
-  r.spec.value = 1;
+  r.controlSpec.value = 1;
   return r;
 }
 
 winMain::LayoutRow Element(winMain::LayoutRow r, int index, bool chosen) {
-  r.spec.index = index;
-  r.spec.value = chosen ? 1 : 0;
+  r.controlSpec.index = index;
+  r.controlSpec.value = chosen ? 1 : 0;
   return r;
 }
 
 winMain::LayoutRow Thread(const char* name) {
   winMain::LayoutRow r;
-  r.spec.name = QString::fromLatin1(name);
+  r.controlSpec.name = QString::fromLatin1(name);
   r.thread = true;
   return r;
 }
@@ -173,7 +173,7 @@ QList<winMain::LayoutRow> winMain::LayoutTable() {
                        "Go" + CR + CR +
                            "Press this button to apply the date changes to the item(s) in the "
                            "file list.");
-    go.spec.role = PushRole::Default;
+    go.controlSpec.role = PushRole::Default;
     t << go;
   }
   // Left-hand column: the file list.
@@ -185,16 +185,16 @@ QList<winMain::LayoutRow> winMain::LayoutTable() {
                                 "File List" + CR + CR +
                                     "Files and folders are added to this list via drag and drop."),
                             MakeList);
-    list.spec.font.name = QStringLiteral("SmallSystem");
+    list.controlSpec.font.name = QStringLiteral("SmallSystem");
     t << list;
   }
   t << Custom(Row("btnDelete", K::Canvas, "GroupFiles", 30, 616, 16, 16, L | B, 1, false, {},
                   "Remove Selected Item(s)"), MakePicture);
   {
     LayoutRow prog = Row("prProg", K::ProgressBar, "", 450, 589, 288, 20, R | B, -1, true);
-    prog.spec.visible = false;
-    prog.spec.value = 0;
-    prog.spec.maximum = 100;
+    prog.controlSpec.visible = false;
+    prog.controlSpec.value = 0;
+    prog.controlSpec.maximum = 100;
     t << prog;
   }
   // Right-hand column, top: "List Filter:".
@@ -239,7 +239,7 @@ void winMain::CreateControls() {
   QList<ControlSpec> specs;
   for (const LayoutRow& row : LayoutTable())
     if (!row.thread)
-      specs << row.spec;
+      specs << row.controlSpec;
   mFileModel = new FileListModel(this);
   mUi->Build(specs);
 
@@ -303,13 +303,13 @@ void winMain::CreateControls() {
   // Our own controls (group boxes that take drops, number fields) get their captions and
   // initial texts here.
   for (const LayoutRow& row : LayoutTable()) {
-    if (row.spec.kind != ControlKind::Custom)
+    if (row.controlSpec.kind != ControlKind::Custom)
       continue;
-    QWidget* c = mUi->control(row.spec.name);
+    QWidget* c = mUi->control(row.controlSpec.name);
     if (auto* g = qobject_cast<DropGroupBox*>(c))
-      g->setTitle(row.spec.caption);
+      g->setTitle(row.controlSpec.caption);
     else if (auto* f = qobject_cast<QLineEdit*>(c))
-      f->setText(row.spec.caption);
+      f->setText(row.controlSpec.caption);
   }
 
   // The date field takes no drops itself: a file or row dropped on it is meant for the group.

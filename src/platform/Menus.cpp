@@ -214,30 +214,30 @@ QKeySequence MenuBar1::ShortcutFromText(const QString& text) {
 
 void MenuBar1::Build() {
   mTable = Table();
-  auto make = [this](const MenuItemSpec& spec, const QString& menu) {
+  auto make = [this](const MenuItemSpec& controlSpec, const QString& menu) {
     auto* a = new QAction(this);
-    a->setObjectName(spec.name);
-    if (spec.kind == MenuItemKind::Separator) {
+    a->setObjectName(controlSpec.name);
+    if (controlSpec.kind == MenuItemKind::Separator) {
       a->setSeparator(true);
     } else {
-      a->setText(spec.caption);
-      a->setShortcut(ShortcutFromText(spec.shortcut));
+      a->setText(controlSpec.caption);
+      a->setShortcut(ShortcutFromText(controlSpec.shortcut));
       a->setShortcutContext(Qt::WindowShortcut);
     }
-    switch (spec.kind) {
+    switch (controlSpec.kind) {
       case MenuItemKind::Prefs: a->setMenuRole(QAction::PreferencesRole); break;
       case MenuItemKind::Quit: a->setMenuRole(QAction::QuitRole); break;
       case MenuItemKind::AppleMenu: a->setMenuRole(QAction::AboutRole); break;
       default: a->setMenuRole(QAction::NoRole); break;
     }
     // Items that are not enabled automatically start disabled, as after every menu update.
-    a->setEnabled(spec.autoEnable);
-    if (spec.kind == MenuItemKind::Item || spec.kind == MenuItemKind::Prefs ||
-        spec.kind == MenuItemKind::Quit || spec.kind == MenuItemKind::AppleMenu) {
-      const QString name = spec.name;
+    a->setEnabled(controlSpec.autoEnable);
+    if (controlSpec.kind == MenuItemKind::Item || controlSpec.kind == MenuItemKind::Prefs ||
+        controlSpec.kind == MenuItemKind::Quit || controlSpec.kind == MenuItemKind::AppleMenu) {
+      const QString name = controlSpec.name;
       connect(a, &QAction::triggered, this, [this, name] { Dispatch(name); });
     }
-    mItems.insert(spec.name, Entry{a, spec, menu});
+    mItems.insert(controlSpec.name, Entry{a, controlSpec, menu});
   };
   for (const MenuSpec& m : mTable) {
     make(m.menu, QString());
@@ -266,12 +266,12 @@ QStringList MenuBar1::itemNames(const QString& menuName) const {
 
 bool MenuBar1::autoEnable(const QString& name) const {
   auto it = mItems.constFind(name);
-  return it == mItems.constEnd() || it->spec.autoEnable;
+  return it == mItems.constEnd() || it->controlSpec.autoEnable;
 }
 
 MenuItemKind MenuBar1::kind(const QString& name) const {
   auto it = mItems.constFind(name);
-  return it == mItems.constEnd() ? MenuItemKind::Item : it->spec.kind;
+  return it == mItems.constEnd() ? MenuItemKind::Item : it->controlSpec.kind;
 }
 
 QAction* MenuBar1::ActionForShortcut(const QKeySequence& keys) const {
@@ -281,17 +281,17 @@ QAction* MenuBar1::ActionForShortcut(const QKeySequence& keys) const {
   return nullptr;
 }
 
-QMenu* MenuBar1::BuildMenu(const MenuSpec& spec, QWidget* parent) {
-  QAction* title = item(spec.menu.name);
+QMenu* MenuBar1::BuildMenu(const MenuSpec& controlSpec, QWidget* parent) {
+  QAction* title = item(controlSpec.menu.name);
   auto* menu = new QMenu(title->text(), parent);
-  menu->setObjectName(spec.menu.name);
+  menu->setObjectName(controlSpec.menu.name);
   menu->setEnabled(title->isEnabled());
   connect(title, &QAction::changed, menu, [menu, title] {
     menu->setTitle(title->text());
     menu->setEnabled(title->isEnabled());
   });
   connect(menu, &QMenu::aboutToShow, this, &MenuBar1::UpdateMenus);
-  for (const MenuItemSpec& it : spec.items) menu->addAction(item(it.name));
+  for (const MenuItemSpec& it : controlSpec.items) menu->addAction(item(it.name));
   return menu;
 }
 
@@ -316,7 +316,7 @@ void MenuBar1::SetFrontWindowForTest(QWidget* window) {
 
 void MenuBar1::UpdateMenus() {
   for (const Entry& e : mItems)
-    if (!e.spec.autoEnable) e.action->setEnabled(false);
+    if (!e.controlSpec.autoEnable) e.action->setEnabled(false);
   QWidget* front = FrontWindow();
   if (!front) return;
   auto& all = AllBindings();

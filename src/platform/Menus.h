@@ -101,11 +101,11 @@ public:
 private:
   MenuBar1();
   void Build();
-  QMenu* BuildMenu(const MenuSpec& spec, QWidget* parent);
+  QMenu* BuildMenu(const MenuSpec& controlSpec, QWidget* parent);
 
   struct Entry {
     QAction* action = nullptr;
-    MenuItemSpec spec;
+    MenuItemSpec controlSpec;
     QString menu;
   };
   QList<MenuSpec> mTable;

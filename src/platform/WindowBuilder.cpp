@@ -69,12 +69,12 @@ QString HelpTagToToolTip(const QString& helpTag) {
   return s;
 }
 
-QFont PixelFont(const FontSpec& spec) {
+QFont PixelFont(const FontSpec& controlSpec) {
   QFont f = QApplication::font();
-  const bool small = spec.name.compare(QLatin1String("SmallSystem"), Qt::CaseInsensitive) == 0;
-  f.setPixelSize(spec.size > 0 ? spec.size : (small ? kSmallSystemPx : kSystemPx));
-  f.setBold(spec.bold);
-  f.setItalic(spec.italic);
+  const bool small = controlSpec.name.compare(QLatin1String("SmallSystem"), Qt::CaseInsensitive) == 0;
+  f.setPixelSize(controlSpec.size > 0 ? controlSpec.size : (small ? kSmallSystemPx : kSystemPx));
+  f.setBold(controlSpec.bold);
+  f.setItalic(controlSpec.italic);
   return f;
 }
 

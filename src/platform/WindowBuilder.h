@@ -145,8 +145,8 @@ private:
 
 // Converts a help tag to tooltip text (a lone carriage return becomes a line break).
 QString HelpTagToToolTip(const QString& helpTag);
-// The pixel font for a font spec.
-QFont PixelFont(const FontSpec& spec);
+// The pixel font for a font controlSpec.
+QFont PixelFont(const FontSpec& controlSpec);
 // Fusion style and the 13 px system font for the whole application; run once at start.
 void InstallAppLook(QApplication& app);
 

@@ -28,10 +28,10 @@ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.eraseRect(rect());
-    FontSpec spec;
-    spec.size = 14;
-    spec.bold = true;
-    const QFont font = PixelFont(spec);
+    FontSpec controlSpec;
+    controlSpec.size = 14;
+    controlSpec.bold = true;
+    const QFont font = PixelFont(controlSpec);
     p.setFont(font);
     p.setPen(palette().color(QPalette::WindowText));
     const QString text = winErr::HeadingText();

@@ -28,7 +28,7 @@ private slots:
     QMap<QString, QRect> rects;   // by name (the first element for an array)
     QMap<QString, QSet<int>> arrays;
     for (const winMain::LayoutRow& row : rows) {
-      const ControlSpec& s = row.spec;
+      const ControlSpec& s = row.controlSpec;
       if (row.thread) {
         QVERIFY(s.name.startsWith("thread"));
         continue;
@@ -55,8 +55,8 @@ private slots:
     QCOMPARE(arrays.keys(), QStringList({"rbtnDateMode", "rbtnTimeMode"}));
     for (const QSet<int>& indexes : arrays)
       QCOMPARE(indexes, QSet<int>({0, 1, 2}));
-    QCOMPARE(rows.at(50).spec.name, QString("threadChangeDate"));
-    QCOMPARE(rows.at(51).spec.name, QString("threadReadFolderItems"));
+    QCOMPARE(rows.at(50).controlSpec.name, QString("threadChangeDate"));
+    QCOMPARE(rows.at(51).controlSpec.name, QString("threadReadFolderItems"));
   }
 
   // Every control as the table places it, with its class, state, caption and help tag.
@@ -65,7 +65,7 @@ private slots:
     for (const winMain::LayoutRow& row : winMain::LayoutTable()) {
       if (row.thread)
         continue;
-      const ControlSpec& s = row.spec;
+      const ControlSpec& s = row.controlSpec;
       QWidget* c = s.index >= 0
                        ? (s.name == "rbtnDateMode" ? w->rbtnDateMode(s.index) : w->rbtnTimeMode(s.index))
                        : w->findChild<QWidget*>(s.name);
