@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev famfamfam-silk
-      shared-mime-info tzdata xdg-utils)
+      shared-mime-info tzdata xdg-utils fonts-dejavu-core)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

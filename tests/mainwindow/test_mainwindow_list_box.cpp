@@ -135,7 +135,8 @@ private slots:
     const int textStart = FileListBox::IconStep + FileListBox::TextGap + depth * FileListBox::IconStep;
     const int ink = FirstInk(img, cell, depth * FileListBox::IconStep + expectedIcon.width(),
                              f.Background(0));
-    QVERIFY2(ink >= textStart && ink <= textStart + 3, qPrintable(QString::number(ink)));
+    // An italic (alias) name may lean a pixel left of where it starts.
+    QVERIFY2(ink >= textStart - 2 && ink <= textStart + 3, qPrintable(QString::number(ink)));
     // Date cells start 5 pixels in.
     const QRect date = f.Cell(0, 1);
     const int dateInk = FirstInk(img, date, 0, f.Background(0));
@@ -159,11 +160,16 @@ private slots:
     // Selected: the selection's own text colour, not the grey.
     const QColor selectedText = f.list.palette().color(QPalette::Active, QPalette::HighlightedText);
     const QRect selected = f.Cell(1, 0);
-    bool found = false;
-    for (int x = selected.left() + textStart; x < selected.right() && !found; ++x)
-      for (int y = selected.top(); y <= selected.bottom() && !found; ++y)
-        found = img.pixelColor(x, y) == selectedText;
-    QVERIFY(found);
+    // Antialiased glyphs: some pixel of the name comes close to the selection's text colour.
+    int nearest = 1000;
+    for (int x = selected.left() + textStart; x < selected.right(); ++x)
+      for (int y = selected.top(); y <= selected.bottom(); ++y) {
+        const QColor c = img.pixelColor(x, y);
+        nearest = qMin(nearest, qAbs(c.red() - selectedText.red()) +
+                                    qAbs(c.green() - selectedText.green()) +
+                                    qAbs(c.blue() - selectedText.blue()));
+      }
+    QVERIFY2(nearest <= 60, qPrintable(QString::number(nearest)));
   }
 
   // Backspace and Delete reach the handler as control characters; other keys go on to the list.
