@@ -1,4 +1,5 @@
 #include "engine/SettingsText.h"
+#include "platform/SafeWrite.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -274,55 +275,10 @@ std::optional<QString> ReadFile(const QString& path, QString* error) {
 }
 
 bool WriteFile(const QString& path, const QString& text, QString* error) {
-  auto fail = [&](int err) {
-    if (error) *error = SystemError(err);
-    return false;
-  };
   QByteArray ascii;
   ascii.reserve(text.size());
   for (QChar c : text) ascii.append(c.unicode() < 128 ? char(c.unicode()) : '?');
-
-  // A link to a settings file keeps pointing at it: the file it names is replaced.
-  QString targetPath = path;
-  const QFileInfo info(path);
-  if (info.isSymLink() && !info.symLinkTarget().isEmpty()) targetPath = info.symLinkTarget();
-  const QByteArray target = QFile::encodeName(targetPath);
-
-  // Written beside the target and renamed over it only once every byte is on disk, so a failed
-  // write leaves an existing file as it was. Each step is checked: a buffered writer that
-  // reports success before its data reached the file is exactly what must not happen here.
-  QByteArray temp = target + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return fail(errno);
-  struct stat st {};
-  const mode_t mode = ::stat(target.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  ::fchmod(fd, mode);
-
-  qint64 done = 0;
-  while (done < ascii.size()) {
-    const ssize_t n = ::write(fd, ascii.constData() + done, size_t(ascii.size() - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      ::unlink(temp.constData());
-      return fail(err);
-    }
-    done += n;
-  }
-  const bool synced = ::fsync(fd) == 0;
-  int err = synced ? 0 : errno;
-  if (::close(fd) != 0 && synced) err = errno;
-  if (err != 0) {
-    ::unlink(temp.constData());
-    return fail(err);
-  }
-  if (::rename(temp.constData(), target.constData()) != 0) {
-    err = errno;
-    ::unlink(temp.constData());
-    return fail(err);
-  }
-  return true;
+  return WriteFileSafely(path, ascii, error);
 }
 
 }  // namespace SettingsText

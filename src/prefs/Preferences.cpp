@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "platform/SafeWrite.h"
 #include <QStandardPaths>
 #include <limits>
 
@@ -224,18 +224,9 @@ void Preferences::WriteFile() {
     Message(QStringLiteral("couldn't write preferences File"));
     return;
   }
-  // Written beside the old file and renamed over it, so a failed write keeps the old one.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  // A failed write keeps the old file.
+  if (!WriteFileSafely(path, text.toUtf8()))
     Message(QStringLiteral("couldn't write preferences File"));
-    return;
-  }
-  const QByteArray bytes = text.toUtf8();
-  if (file.write(bytes) != bytes.size() || !file.commit()) {
-    file.cancelWriting();
-    Message(QStringLiteral("couldn't write preferences File"));
-    return;
-  }
 }
 
 void Preferences::DeleteFile() {

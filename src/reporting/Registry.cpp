@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
+#include "platform/SafeWrite.h"
 #include <QSet>
 
 namespace {
@@ -39,9 +39,7 @@ QString EntryString(const QString& s) {
 
 void WriteFile(const QString& path, const QByteArray& data) {
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) Fail(QStringLiteral("cannot create the folder of ") + path);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-    Fail(QStringLiteral("cannot write ") + path);
+  if (!WriteFileSafely(path, data)) Fail(QStringLiteral("cannot write ") + path);
 }
 
 // One argument of an Exec line, quoted by the desktop-entry rules.
