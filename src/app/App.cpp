@@ -6,33 +6,16 @@
 
 #include "BuildConfig.h"
 #include "app/FileTypes.h"
+#include "info/AboutWindow.h"
 #include "info/WinSplash.h"
+#include "info/winHelp.h"
 #include "mainwindow/winMain.h"
 #include "platform/Clock.h"
 #include "platform/Menus.h"
 #include "platform/Seams.h"
 #include "platform/WindowBuilder.h"
-
-#if __has_include("info/AboutWindow.h")
-#include "info/AboutWindow.h"
-#define DV_HAVE_ABOUT 1
-#endif
-#if __has_include("info/winHelp.h")
-#include "info/winHelp.h"
-#define DV_HAVE_HELP 1
-#endif
-#if __has_include("prefs/winPrefs.h")
 #include "prefs/winPrefs.h"
-#define DV_HAVE_PREFS 1
-#endif
-#if __has_include("reporting/UpdateCheck.h")
 #include "reporting/UpdateCheck.h"
-#define DV_HAVE_UPDATECHECK 1
-#endif
-
-#ifndef DATOVANE_DONATE_ACCOUNT
-#define DATOVANE_DONATE_ACCOUNT "donations@datovane.example"
-#endif
 
 namespace {
 constexpr int kStepPauseMs = 200;
@@ -122,9 +105,7 @@ void App::Event_Open() {
 
   if (Pref_UpdateCheck) {
     splash->UpdateProgress(QStringLiteral("Checking for updates..."), 90);
-#ifdef DV_HAVE_UPDATECHECK
     AboutModule::CheckUpdate(true);
-#endif
     Pause(kStepPauseMs);
   }
 
@@ -159,18 +140,14 @@ void App::Event_OpenDocument(const FolderItem& item) {
 }
 
 bool App::AppleAbout_Action() {
-#ifdef DV_HAVE_ABOUT
   AboutWindow::instance()->Show(true);
-#endif
   return true;
 }
 
 bool App::HelpHelp_Action() {
-#ifdef DV_HAVE_HELP
   winHelp::instance()->show();
   winHelp::instance()->raise();
   winHelp::instance()->activateWindow();
-#endif
   return true;
 }
 
@@ -200,7 +177,6 @@ bool App::HelpVisitWebsite_Action() {
 }
 
 bool App::FilePreferences_Action() {
-#ifdef DV_HAVE_PREFS
   // A window of its own, not a sheet on whichever window is in front.
   winPrefs* prefs = winPrefs::instance();
   if (!prefs->isVisible()) {
@@ -209,13 +185,10 @@ bool App::FilePreferences_Action() {
   }
   prefs->raise();
   prefs->activateWindow();
-#endif
   return true;
 }
 
 bool App::HelpCheckforUpdate_Action() {
-#ifdef DV_HAVE_UPDATECHECK
   AboutModule::CheckUpdate(false);
-#endif
   return true;
 }

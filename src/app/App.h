@@ -1,6 +1,6 @@
 #pragma once
 // App: the one application object, its events, menu actions and the preferences in memory.
-// Sections name the file that implements them; add members only to your own section.
+// Each section names the file that implements it.
 #include "prefs/WindowSettings.h"
 #include "platform/FolderItem.h"
 #include <QApplication>
@@ -57,14 +57,13 @@ public:
   // The About item, found by name in the menu bar.
   static QAction* AppleAbout();
 
-private:
-  bool mClosed = false;   // Event_Close has run
-public:
-
   // ---- Crash reporting (src/reporting/AppCrash.cpp) ----
   bool Event_UnhandledException(std::exception_ptr error);
   bool notify(QObject* receiver, QEvent* event) override;
 
   // ---- File-type registration (src/reporting/AppAssociate.cpp) ----
   void AssociateFileType();
+
+private:
+  bool mClosed = false;   // Event_Close has run
 };

@@ -60,7 +60,7 @@ WinSplash::WinSplash() : QWidget(nullptr), mUi(this, 500, 200) {
        .height = 18, .visible = false, .caption = "kActivity",
        .font = {QStringLiteral("SmallSystem"), 0, true, false}},
   });
-  cvSplashIcon = mUi.control(QStringLiteral("cvSplashIcon"));
+  cvSplashIcon = mUi.get<QWidget>(QStringLiteral("cvSplashIcon"));
   cvSplashIcon->setFocusPolicy(Qt::NoFocus);
   StatAppName = mUi.get<QLabel>(QStringLiteral("StatAppName"));
   StatAppNotice = mUi.get<QLabel>(QStringLiteral("StatAppNotice"));

@@ -3,7 +3,7 @@
 // change engine, the file list, the settings files and the date sheet.
 //
 // Several helpers of the window live in their own source files (winMain_*.cpp). Each section
-// below names the file that implements it; add members only to your own section.
+// below names the file that implements it.
 #include "platform/Date.h"
 #include "platform/FolderItem.h"
 #include "platform/WindowBuilder.h"
@@ -126,7 +126,7 @@ public:
   // The layout: one row per control in creation order (a parent before its children); the
   // two worker threads are rows without a widget.
   struct LayoutRow {
-    ControlSpec controlSpec;
+    ControlSpec controlSpec{};
     bool thread = false;
   };
   static QList<LayoutRow> LayoutTable();
@@ -230,9 +230,6 @@ public:
   void chkFiles_Action();
   void chkFolders_Action();
   void chkAliases_Action();
-  // Items the last read could not list ("path: reason"), at most a few.
-  QStringList UnreadableItems() const { return mUnreadable; }
-  int UnreadableCount() const { return mUnreadableCount; }
 
   // ---- Settings files (winMain_settings.cpp) ----
   QString RetrieveSettings();

@@ -23,6 +23,7 @@
 #include <algorithm>
 
 #include "platform/Anchor.h"
+#include "platform/Exceptions.h"
 
 namespace {
 constexpr int kSystemPx = 13;
@@ -69,12 +70,12 @@ QString HelpTagToToolTip(const QString& helpTag) {
   return s;
 }
 
-QFont PixelFont(const FontSpec& controlSpec) {
+QFont PixelFont(const FontSpec& font) {
   QFont f = QApplication::font();
-  const bool small = controlSpec.name.compare(QLatin1String("SmallSystem"), Qt::CaseInsensitive) == 0;
-  f.setPixelSize(controlSpec.size > 0 ? controlSpec.size : (small ? kSmallSystemPx : kSystemPx));
-  f.setBold(controlSpec.bold);
-  f.setItalic(controlSpec.italic);
+  const bool small = font.name.compare(QLatin1String("SmallSystem"), Qt::CaseInsensitive) == 0;
+  f.setPixelSize(font.size > 0 ? font.size : (small ? kSmallSystemPx : kSystemPx));
+  f.setBold(font.bold);
+  f.setItalic(font.italic);
   return f;
 }
 
@@ -230,6 +231,11 @@ QWidget* WindowBuilder::Add(const ControlSpec& row) {
 QWidget* WindowBuilder::control(const QString& name) const {
   auto it = mByName.constFind(name);
   return it == mByName.constEnd() ? nullptr : it->widget;
+}
+
+void WindowBuilder::FailLookup(const QString& what, bool found) {
+  throw NilObjectException(found ? "Control " + what + " is of another class."
+                                 : "No control named " + what + ".");
 }
 
 QAbstractButton* WindowBuilder::element(const QString& arrayName, int index) const {

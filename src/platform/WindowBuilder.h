@@ -35,12 +35,6 @@
 #include <QWidget>
 #include <functional>
 
-// Layout rows are written with designated initializers that name only the columns they need;
-// g++ 12 would warn about every column left at its default in every file that builds a window.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-
 class QAbstractButton;
 class QApplication;
 class QButtonGroup;
@@ -76,10 +70,12 @@ struct FontSpec {
   bool italic = false;
 };
 
+// Layout rows are written with designated initializers that name only the columns they need.
+// Every member has a default initializer, so g++ has no missing column to warn about.
 struct ControlSpec {
-  QString name;
+  QString name{};
   ControlKind kind = ControlKind::Canvas;
-  QString parent;        // empty = the window's content
+  QString parent{};      // empty = the window's content
   int left = 0;
   int top = 0;
   int width = 0;
@@ -90,14 +86,14 @@ struct ControlSpec {
   bool visible = true;
   int value = 0;         // check box / radio: ticked; progress bar: value
   int maximum = 100;     // progress bar
-  QString caption;
-  QString helpTag;       // tooltip; a lone carriage return is a line break
-  FontSpec font;
+  QString caption{};
+  QString helpTag{};     // tooltip; a lone carriage return is a line break
+  FontSpec font{};
   int index = -1;        // element index of a control array (radio groups)
   bool multiline = false;            // labels: wrap over several lines
   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;  // labels
   PushRole role = PushRole::Normal;  // push buttons
-  std::function<QWidget*(QWidget* parent)> factory;  // Custom
+  std::function<QWidget*(QWidget* parent)> factory{};  // Custom
 };
 
 class WindowBuilder {
@@ -114,10 +110,16 @@ public:
   QWidget* window() const { return mWindow; }
   QWidget* content() const { return mContent; }
 
-  // Lookup by name; for a control array, element 0 unless an index is given.
+  // Lookup by name; for a control array, element 0. nullptr when there is no such control.
   QWidget* control(const QString& name) const;
-  template <class T> T* get(const QString& name) const { return qobject_cast<T*>(control(name)); }
   QAbstractButton* element(const QString& arrayName, int index) const;
+  // Checked lookup for code that wires up its own table: a name that is not in the table or a
+  // control of another class is a fault in the code, so it throws instead of handing back a
+  // nullptr that would only fail later, somewhere else.
+  template <class T> T* get(const QString& name) const { return Checked<T>(control(name), name); }
+  template <class T> T* get(const QString& arrayName, int index) const {
+    return Checked<T>(element(arrayName, index), arrayName + '(' + QString::number(index) + ')');
+  }
   QButtonGroup* array(const QString& arrayName) const;
   QStringList names() const { return mOrder; }
 
@@ -129,6 +131,12 @@ public:
   QSize contentSize() const;
 
 private:
+  template <class T> static T* Checked(QObject* control, const QString& what) {
+    if (T* typed = dynamic_cast<T*>(control)) return typed;
+    FailLookup(what, control != nullptr);
+  }
+  [[noreturn]] static void FailLookup(const QString& what, bool found);
+
   struct Entry {
     QWidget* widget = nullptr;
     QString parent;
@@ -145,8 +153,8 @@ private:
 
 // Converts a help tag to tooltip text (a lone carriage return becomes a line break).
 QString HelpTagToToolTip(const QString& helpTag);
-// The pixel font for a font controlSpec.
-QFont PixelFont(const FontSpec& controlSpec);
+// The pixel font for a font description.
+QFont PixelFont(const FontSpec& font);
 // Fusion style and the 13 px system font for the whole application; run once at start.
 void InstallAppLook(QApplication& app);
 

@@ -25,11 +25,3 @@ void Preferences::ApplyWindowSettings(const WindowSettings& settings, QWidget* w
                    plan.setHeight ? plan.height : window->height());
   }
 }
-
-WindowSettings CreateWindowSettings(const QWidget* window) {
-  return Preferences::CreateWindowSettings(window);
-}
-
-void ApplyWindowSettings(const WindowSettings& settings, QWidget* window) {
-  Preferences::ApplyWindowSettings(settings, window);
-}

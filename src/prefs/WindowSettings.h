@@ -8,9 +8,3 @@ struct WindowSettings {
   qint32 Width = -1;
   qint32 Height = -1;
 };
-
-class QWidget;
-// Capture and restore a window's geometry (the same as Preferences::CreateWindowSettings and
-// Preferences::ApplyWindowSettings).
-WindowSettings CreateWindowSettings(const QWidget* window);
-void ApplyWindowSettings(const WindowSettings& settings, QWidget* window);

@@ -46,10 +46,6 @@ public:
 
   // Replies longer than this are refused (Post: cut and given up; Get: an error).
   void SetMaxBodyBytes(qint64 bytes) { mMaxBody = bytes; }
-  // Overall limit of a Post, in seconds.
-  void SetOverallLimitSeconds(int seconds) { mOverallSeconds = seconds; }
-  // No-progress limit of a Get, in seconds.
-  void SetGetTimeoutSeconds(int seconds) { mGetTimeoutSeconds = seconds; }
 
   // The maker's server: a base address set at build time; tests point it elsewhere.
   static QString ServerBaseUrl();
@@ -83,6 +79,6 @@ private:
   int mErrorCode = 0;
   int mStatusCode = 0;
   qint64 mMaxBody = 1024 * 1024;
-  int mOverallSeconds = 60;
-  int mGetTimeoutSeconds = 30;
+  int mOverallSeconds = 60;      // overall limit of a Post
+  int mGetTimeoutSeconds = 30;   // no-progress limit of a Get
 };

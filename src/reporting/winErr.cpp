@@ -119,18 +119,18 @@ winErr::winErr() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::Windo
   setMinimumSize(64, 64);
   setMaximumSize(32000, 32000);
 
-  cvText1 = mUi->control(QStringLiteral("cvText1"));
+  cvText1 = mUi->get<QWidget>(QStringLiteral("cvText1"));
   cvText1->setAttribute(Qt::WA_OpaquePaintEvent, false);
   labTellUs = mUi->get<QLabel>(QStringLiteral("labTellUs"));
-  for (int i = 0; i < 3; ++i) mRadio[size_t(i)] = qobject_cast<QRadioButton*>(mUi->element(QStringLiteral("radioAction"), i));
+  for (int i = 0; i < 3; ++i) mRadio[size_t(i)] = mUi->get<QRadioButton>(QStringLiteral("radioAction"), i);
   txtEmail = mUi->get<QLineEdit>(QStringLiteral("txtEmail"));
   txtComment = mUi->get<QTextEdit>(QStringLiteral("txtComment"));
   labEmail = mUi->get<QLabel>(QStringLiteral("labEmail"));
   labComment = mUi->get<QLabel>(QStringLiteral("labComment"));
   btnOK = mUi->get<QPushButton>(QStringLiteral("btnOK"));
   labEmail2 = mUi->get<QLabel>(QStringLiteral("labEmail2"));
-  AppIconCanvas = mUi->control(QStringLiteral("AppIconCanvas"));
-  pwStatus = static_cast<ProgressWheel*>(mUi->control(QStringLiteral("pwStatus")));
+  AppIconCanvas = mUi->get<QWidget>(QStringLiteral("AppIconCanvas"));
+  pwStatus = mUi->get<ProgressWheel>(QStringLiteral("pwStatus"));
   txtReport = mUi->get<QTextEdit>(QStringLiteral("txtReport"));
   labReport = mUi->get<QLabel>(QStringLiteral("labReport"));
   labStatus = mUi->get<QLabel>(QStringLiteral("labStatus"));

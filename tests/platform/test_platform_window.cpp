@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include "platform/Anchor.h"
+#include "platform/Exceptions.h"
 #include "platform/WindowBuilder.h"
 
 class TestPlatformWindow : public QObject {
@@ -23,6 +24,7 @@ private slots:
   void initTestCase() { InstallAppLook(*qApp); }
   void tableBuildsControls();
   void controlArraysAndTabOrder();
+  void checkedLookupFailsLoudly();
   void mainWindowContentSize();
   void locks_data();
   void locks();
@@ -129,6 +131,32 @@ void TestPlatformWindow::controlArraysAndTabOrder() {
     while (next && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
     QCOMPARE(next, expected[i + 1]);
   }
+}
+
+// A typo in a control's name or class is caught where the control is fetched.
+void TestPlatformWindow::checkedLookupFailsLoudly() {
+  QWidget w;
+  WindowBuilder ui(&w, 200, 100);
+  using K = ControlKind;
+  ui.Build({
+      {.name = "chkA", .kind = K::CheckBox, .left = 10, .top = 10, .width = 80, .height = 20},
+      {.name = "rbtnB", .kind = K::RadioButton, .left = 10, .top = 40, .width = 80,
+       .height = 20, .index = 0},
+  });
+  QVERIFY(ui.get<QCheckBox>("chkA"));
+  QVERIFY(ui.get<QWidget>("chkA"));
+  QCOMPARE(ui.get<QRadioButton>("rbtnB", 0), ui.element("rbtnB", 0));
+  QVERIFY_THROWS_EXCEPTION(NilObjectException, ui.get<QCheckBox>("chkX"));
+  QVERIFY_THROWS_EXCEPTION(NilObjectException, ui.get<QLabel>("chkA"));
+  QVERIFY_THROWS_EXCEPTION(NilObjectException, ui.get<QRadioButton>("rbtnB", 1));
+  QVERIFY_THROWS_EXCEPTION(NilObjectException, ui.get<QRadioButton>("rbtnX", 0));
+  try {
+    ui.get<QCheckBox>("chkX");
+  } catch (const NilObjectException& e) {
+    QVERIFY2(e.Message().contains("chkX"), qPrintable(e.Message()));
+  }
+  // The unchecked lookup still answers nullptr for code that asks whether a control exists.
+  QVERIFY(!ui.control("chkX"));
 }
 
 void TestPlatformWindow::mainWindowContentSize() {

@@ -1,1 +1,0 @@
-// Keeps dv_core non-empty while its folders fill in.

@@ -1,1 +1,0 @@
-// Keeps dv_gui non-empty while its folders fill in.
