@@ -24,3 +24,8 @@ struct BenchContext {
 
 // The change-run phases (Go and the Special commands over the listed tree).
 void RunChangePhases(BenchContext& context);
+
+// The floor: exactly the system calls a run needs for each item of the tree (every folder opened
+// once, each item reached by name inside it), for both dates or the modification date only.
+// Returns the seconds taken, negative when a call failed; *items gets the items done.
+double FloorSeconds(const QString& tree, bool both, int* items = nullptr);

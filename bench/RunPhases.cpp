@@ -1,22 +1,26 @@
 // The change-run phases of datovane-bench: Go with both dates and a one-day date offset, Go with
 // the modification date only, and the Special command that sets folders to their newest item,
-// each over the listed tree and compared with touch(1) over the same files.
+// each over the listed tree and compared with touch(1) over the same files. Both dates are also
+// compared with the shell's way of doing the same job (touch, then setfattr for the creation
+// date), and both Go phases with the floor: a loop making only the system calls a run needs.
 #include "BenchContext.h"
 
 #include "engine/FileListModel.h"
 #include "mainwindow/winMain.h"
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRadioButton>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
-// find TREE -type f -print0 | xargs -0 touch -h -m -d DATE, piped without a shell.
-double TouchSeconds(const QString& tree, const QString& date) {
+// find TREE -type f -print0 | xargs -0 COMMAND..., piped without a shell.
+double XargsSeconds(const QString& tree, const QStringList& command) {
   QElapsedTimer clock;
   clock.start();
   QProcess find;
@@ -24,11 +28,36 @@ double TouchSeconds(const QString& tree, const QString& date) {
   find.setStandardOutputProcess(&xargs);
   xargs.setStandardOutputFile(QProcess::nullDevice());
   find.start("find", {tree, "-type", "f", "-print0"});
-  xargs.start("xargs", {"-0", "touch", "-h", "-m", "-d", date});
+  xargs.start("xargs", QStringList{"-0"} + command);
   const bool ok = find.waitForFinished(600000) && xargs.waitForFinished(600000) &&
                   find.exitStatus() == QProcess::NormalExit && find.exitCode() == 0 &&
                   xargs.exitStatus() == QProcess::NormalExit && xargs.exitCode() == 0;
   return ok ? double(clock.nsecsElapsed()) / 1e9 : -1.0;
+}
+
+double TouchSeconds(const QString& tree, const QString& date) {
+  return XargsSeconds(tree, {"touch", "-h", "-m", "-d", date});
+}
+
+// Both dates the shell's way: the modification date by touch, then the creation date by
+// setfattr into the attribute the program keeps it in.
+double TouchSetfattrSeconds(const QString& tree, const QString& date, qint64 created) {
+  const double touch = TouchSeconds(tree, date);
+  if (touch <= 0) return -1.0;
+  const double attr = XargsSeconds(tree, {"setfattr", "-h", "-n", "user.datovane.creationdate",
+                                          "-v", QString::number(created)});
+  return attr <= 0 ? -1.0 : touch + attr;
+}
+
+// The better of two runs: the first one may still find cold caches.
+double BestOfTwo(const std::function<double()>& run) {
+  const double first = run();
+  const double second = run();
+  return first <= 0 || second <= 0 ? -1.0 : std::min(first, second);
+}
+
+void PrintRatio(const char* what, double seconds, double peer) {
+  std::printf("ratio %s: %.2f\n", what, seconds > 0 && peer > 0 ? seconds / peer : 0.0);
 }
 
 // touch moves the files' modification dates under the program's feet. The dates given to it lie
@@ -36,15 +65,42 @@ double TouchSeconds(const QString& tree, const QString& date) {
 // later than modified) and the next phase measures its own writes only: a date earlier than the
 // creation date would make "modification only" lower every creation date as well.
 void Compare(const char* phase, double seconds, const QString& tree, const QString& date) {
-  // The better of two runs: the first one may still find cold caches.
-  const double first = TouchSeconds(tree, date);
-  const double second = TouchSeconds(tree, date);
-  const double touch = first <= 0 || second <= 0 ? -1.0 : std::min(first, second);
+  const double touch = BestOfTwo([&] { return TouchSeconds(tree, date); });
   if (touch <= 0) {
     std::printf("touch: could not run\n");
   } else {
     std::printf("touch: %.3f s\n", touch);
-    std::printf("ratio %s/touch: %.2f\n", phase, seconds > 0 ? seconds / touch : 0.0);
+    PrintRatio(QByteArray(phase).append("/touch").constData(), seconds, touch);
+  }
+  std::fflush(stdout);
+}
+
+// The creation date setfattr writes lies before every date touch is given below, so the files
+// stay created no later than modified.
+void CompareTouchSetfattr(const char* phase, double seconds, const QString& tree,
+                          const QString& date) {
+  const qint64 created =
+      QDateTime::fromString("2101-01-01 00:00:00", "yyyy-MM-dd HH:mm:ss").toSecsSinceEpoch();
+  const double peer = BestOfTwo([&] { return TouchSetfattrSeconds(tree, date, created); });
+  if (peer <= 0) {
+    std::printf("touch+setfattr: could not run\n");
+  } else {
+    std::printf("touch+setfattr: %.3f s\n", peer);
+    PrintRatio(QByteArray(phase).append("/touch+setfattr").constData(), seconds, peer);
+  }
+  std::fflush(stdout);
+}
+
+// Each floor run moves the dates on by one day, after the ones the program and the peers wrote.
+void CompareFloor(const char* phase, double seconds, const QString& tree, bool both) {
+  int items = 0;
+  const double floor = BestOfTwo([&] { return FloorSeconds(tree, both, &items); });
+  if (floor <= 0) {
+    std::printf("floor %s: could not run\n", both ? "both dates" : "modification only");
+  } else {
+    std::printf("floor %s: items %d, %.3f s\n", both ? "both dates" : "modification only",
+                items, floor);
+    PrintRatio(QByteArray(phase).append("/floor").constData(), seconds, floor);
   }
   std::fflush(stdout);
 }
@@ -83,6 +139,8 @@ void RunChangePhases(BenchContext& c) {
                                  [w] { w->Run(RunKind::Apply); }, running);
   ReportFailures(c, shown + 1);   // the first box is the confirmation
   Compare("go-both", both, c.treePath, "2101-02-03 04:05:06");
+  CompareTouchSetfattr("go-both", both, c.treePath, "2101-02-03 04:05:06");
+  CompareFloor("go-both", both, c.treePath, true);
 
   shown = c.script->msgBoxes.size();
   w->chkCreationDate->setChecked(false);
@@ -90,6 +148,7 @@ void RunChangePhases(BenchContext& c) {
                                     [w] { w->Run(RunKind::Apply); }, running);
   ReportFailures(c, shown + 1);
   Compare("go-modification", modOnly, c.treePath, "2101-02-04 04:05:06");
+  CompareFloor("go-modification", modOnly, c.treePath, false);
 
   shown = c.script->msgBoxes.size();
   const double newest = c.RunPhase("folders to newest", folders,

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need.
+# Installs the Debian packages the build, the program, the tests and the bench need (attr gives
+# the bench setfattr, its peer for writing creation dates).
 set -euo pipefail
 pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev famfamfam-silk
-      shared-mime-info tzdata xdg-utils fonts-dejavu-core)
+      shared-mime-info tzdata xdg-utils fonts-dejavu-core attr)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
