@@ -12,28 +12,14 @@ WinSetDate::WinSetDate(QWidget* parent)
   setObjectName(QStringLiteral("WinSetDate"));
   setWindowTitle(QStringLiteral("Set Date and Time"));
   setSizeGripEnabled(false);
-  ControlSpec cancelRow;
-  cancelRow.name = QStringLiteral("btnCancel");
-  cancelRow.kind = ControlKind::PushButton;
-  cancelRow.left = 65;
-  cancelRow.top = 214;
-  cancelRow.width = 80;
-  cancelRow.height = 20;
-  cancelRow.locks = Lock::Left;
-  cancelRow.tabIndex = 3;
-  cancelRow.caption = QStringLiteral("Cancel");
-  cancelRow.role = PushRole::Cancel;
-  ControlSpec calendarRow;
-  calendarRow.name = QStringLiteral("iCalMiniCalendar1");
-  calendarRow.kind = ControlKind::Custom;
-  calendarRow.left = 14;
-  calendarRow.top = 14;
-  calendarRow.width = 182;
-  calendarRow.height = 188;
-  calendarRow.locks = Lock::Left | Lock::Top;
-  calendarRow.tabIndex = 20;
-  calendarRow.factory = [](QWidget* p) -> QWidget* { return new iCalMiniCalendar(p); };
-  mUi.Build({cancelRow, calendarRow});
+  mUi.Build({
+      {.name = "btnCancel", .kind = ControlKind::PushButton, .left = 65, .top = 214, .width = 80,
+       .height = 20, .locks = Lock::Left, .tabIndex = 3, .caption = "Cancel",
+       .role = PushRole::Cancel},
+      {.name = "iCalMiniCalendar1", .kind = ControlKind::Custom, .left = 14, .top = 14,
+       .width = 182, .height = 188, .locks = Lock::Left | Lock::Top, .tabIndex = 20,
+       .factory = [](QWidget* p) -> QWidget* { return new iCalMiniCalendar(p); }},
+  });
   setFixedSize(210, 254);
 
   QPushButton* cancel = btnCancel();

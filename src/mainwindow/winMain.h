@@ -276,7 +276,11 @@ protected:
 
   // ---- Layout (winMain_layout.cpp) ----
   void Layout();
+  // Builds the table, then fetches, configures and connects the controls.
   void CreateControls();
+  void FetchControls();
+  void ConfigureControls();
+  void ConnectControls();
 
 private:
   std::unique_ptr<WindowBuilder> mUi;

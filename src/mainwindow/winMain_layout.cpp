@@ -9,7 +9,6 @@
 #include "mainwindow/FileListBox.h"
 #include "mainwindow/UpDownArrows.h"
 #include "platform/Menus.h"
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -31,197 +30,191 @@ QWidget* MakeArrows(QWidget* p) { return new UpDownArrows(p); }
 QWidget* MakePicture(QWidget* p) { return new ButtonCanvas(p); }
 QWidget* MakeList(QWidget* p) { return new FileListBox(p); }
 
-winMain::LayoutRow Row(const char* name, ControlKind kind, const char* parent, int left, int top,
-                       int width, int height, unsigned locks, int tab, bool enabled,
-                       const QString& caption = {}, const QString& help = {}) {
-  winMain::LayoutRow r;
-  r.controlSpec.name = QString::fromLatin1(name);
-  r.controlSpec.kind = kind;
-  r.controlSpec.parent = QString::fromLatin1(parent);
-  r.controlSpec.left = left;
-  r.controlSpec.top = top;
-  r.controlSpec.width = width;
-  r.controlSpec.height = height;
-  r.controlSpec.locks = locks;
-  r.controlSpec.tabIndex = tab;
-  r.controlSpec.enabled = enabled;
-  r.controlSpec.caption = caption;
-  r.controlSpec.helpTag = help;
-  return r;
-}
-
-winMain::LayoutRow Custom(winMain::LayoutRow r, QWidget* (*factory)(QWidget*)) {
-  r.controlSpec.kind = ControlKind::Custom;
-  r.controlSpec.factory = factory;
-  return r;
-}
-
-winMain::LayoutRow Ticked(winMain::LayoutRow r) {
-  r.controlSpec.value = 1;
-  return r;
-}
-
-winMain::LayoutRow Element(winMain::LayoutRow r, int index, bool chosen) {
-  r.controlSpec.index = index;
-  r.controlSpec.value = chosen ? 1 : 0;
-  return r;
-}
-
-winMain::LayoutRow Thread(const char* name) {
-  winMain::LayoutRow r;
-  r.controlSpec.name = QString::fromLatin1(name);
-  r.thread = true;
-  return r;
+// A help tag with a title line, a blank line and the text.
+QString Help(const char* title, const char* text) {
+  return QString::fromUtf8(title) + CR + CR + QString::fromUtf8(text);
 }
 
 }  // namespace
 
 QList<winMain::LayoutRow> winMain::LayoutTable() {
   using K = ControlKind;
-  QList<LayoutRow> t;
-  // Right-hand column: "Date(s) to change:".
-  t << Custom(Row("GroupDateType", K::GroupBox, "", 450, 179, 288, 76, T | R, 2, true,
-                  "Date(s) to change:"), MakeGroup);
-  t << Ticked(Row("chkCreationDate", K::CheckBox, "GroupDateType", 460, 199, 175, 20, L | T, 0,
-                  true, "Creation Date",
-                  "Creation Date" + CR + CR + "Changes will be applied to the creation date."));
-  t << Ticked(Row("chkModificationDate", K::CheckBox, "GroupDateType", 460, 225, 175, 20, L | T, 1,
-                  true, "Modification Date",
-                  "Modification Date" + CR + CR +
-                      "Changes will be applied to the modification date."));
-  // "New date:".
-  t << Custom(Row("GroupNewDate", K::GroupBox, "", 450, 267, 288, 310, T | R, 3, true,
-                  "New date:"), MakeGroup);
-  t << Ticked(Row("chkDate", K::CheckBox, "GroupNewDate", 460, 288, 57, 20, L | T, 0, true,
-                  "Date:",
-                  "Date" + CR + CR +
-                      "Changes will apply to the date. Select whether to use the current system "
-                      "date, an absolute date, or an offset (in days, months, and years)."));
-  t << Ticked(Row("ChkTime", K::CheckBox, "GroupNewDate", 459, 461, 57, 20, L | B, 4, true,
-                  "Time:",
-                  "Time" + CR + CR +
-                      "Changes will apply to the time. Select whether to use the current system "
-                      "time, an absolute time, or an offset (in hours, minutes, and seconds)."));
-  t << Row("cvsDate", K::Canvas, "GroupNewDate", 453, 306, 273, 146, L | T | B, 1, true, {},
-           "Date" + CR + CR +
-               "Changes will apply to the date. Select whether to use an absolute date or an "
-               "offset (in days) instead.");
-  t << Row("stDate", K::TextField, "cvsDate", 578, 341, 91, 23, L | T, 1, true, "00-00-0000",
-           "Enter date." + CR + "Press Shift+Enter to validate your entry.");
-  t << Custom(Row("btnDate", K::Canvas, "cvsDate", 673, 344, 16, 16, L | T, 2, true, {},
-                  "Select Date"), MakePicture);
-  t << Custom(Row("udDay", K::UpDownArrows, "cvsDate", 645, 369, 13, 23, L | T, 4, false),
-              MakeArrows);
-  t << Custom(Row("stDay", K::TextField, "cvsDate", 578, 369, 62, 23, L | T, 3, false, "0"),
-              MakeNumber);
-  t << Row("lDay", K::Label, "cvsDate", 661, 369, 51, 23, L | T, 5, false, "Days");
-  t << Row("lMonth", K::Label, "cvsDate", 661, 395, 51, 23, L | T, 8, false, "Months");
-  t << Custom(Row("udMonth", K::UpDownArrows, "cvsDate", 645, 395, 13, 23, L | T, 7, false),
-              MakeArrows);
-  t << Custom(Row("stMonth", K::TextField, "cvsDate", 578, 395, 62, 23, L | T, 6, false, "0"),
-              MakeNumber);
-  t << Row("lYear", K::Label, "cvsDate", 661, 421, 51, 23, L | T, 11, false, "Years");
-  t << Custom(Row("udYear", K::UpDownArrows, "cvsDate", 645, 421, 13, 23, L | T, 10, false),
-              MakeArrows);
-  t << Custom(Row("stYear", K::TextField, "cvsDate", 578, 421, 62, 23, L | T, 9, false, "0"),
-              MakeNumber);
-  t << Element(Row("rbtnDateMode", K::RadioButton, "cvsDate", 473, 313, 162, 20, L | T, 0, true,
-                   "Current System Date"), 2, true);
-  t << Element(Row("rbtnDateMode", K::RadioButton, "cvsDate", 473, 370, 66, 20, L | T, 12, true,
-                   "Offset:"), 1, false);
-  t << Element(Row("rbtnDateMode", K::RadioButton, "cvsDate", 473, 342, 85, 20, L | T, 13, true,
-                   "Absolute:"), 0, false);
-  t << Row("cvsTime", K::Canvas, "GroupNewDate", 453, 479, 273, 92, L | B, 5, true, {},
-           "Time" + CR + CR +
-               "Changes will apply to the time. Select whether to use an absolute time or an "
-               "offset (in hours, minutes, and seconds) instead.");
-  t << Element(Row("rbtnTimeMode", K::RadioButton, "cvsTime", 473, 487, 162, 20, L | B, 0, true,
-                   "Current System Time"), 2, true);
-  t << Element(Row("rbtnTimeMode", K::RadioButton, "cvsTime", 473, 543, 66, 20, L | B, 1, true,
-                   "Offset:"), 1, false);
-  t << Element(Row("rbtnTimeMode", K::RadioButton, "cvsTime", 473, 515, 85, 20, L | B, 2, true,
-                   "Absolute:"), 0, false);
-  t << Row("stPosNeg1", K::TextField, "GroupNewDate", 541, 542, 18, 23, L | B, 14, false, "+");
-  t << Custom(Row("udPosNeg1", K::UpDownArrows, "GroupNewDate", 564, 542, 13, 23, L | B, 15, false),
-              MakeArrows);
-  t << Custom(Row("udSecond1", K::UpDownArrows, "GroupNewDate", 709, 542, 13, 23, L | B, 21, false),
-              MakeArrows);
-  t << Custom(Row("stHour1", K::TextField, "GroupNewDate", 585, 542, 23, 23, L | B, 16, false,
-                  "00"), MakeNumber);
-  t << Custom(Row("udHour1", K::UpDownArrows, "GroupNewDate", 613, 542, 13, 23, L | B, 17, false),
-              MakeArrows);
-  t << Custom(Row("stMinute1", K::TextField, "GroupNewDate", 633, 542, 23, 23, L | B, 18, false,
-                  "00"), MakeNumber);
-  t << Custom(Row("udMinute1", K::UpDownArrows, "GroupNewDate", 661, 542, 13, 23, L | B, 19, false),
-              MakeArrows);
-  t << Custom(Row("stSecond1", K::TextField, "GroupNewDate", 681, 542, 23, 23, L | B, 20, false,
-                  "00"), MakeNumber);
-  t << Custom(Row("stHour", K::TextField, "GroupNewDate", 585, 514, 23, 23, L | B, 7, true, "00"),
-              MakeNumber);
-  t << Custom(Row("udHour", K::UpDownArrows, "GroupNewDate", 613, 514, 13, 23, L | B, 8, true),
-              MakeArrows);
-  t << Custom(Row("stMinute", K::TextField, "GroupNewDate", 633, 514, 23, 23, L | B, 9, true,
-                  "00"), MakeNumber);
-  t << Custom(Row("udMinute", K::UpDownArrows, "GroupNewDate", 661, 514, 13, 23, L | B, 10, true),
-              MakeArrows);
-  t << Custom(Row("stSecond", K::TextField, "GroupNewDate", 681, 514, 23, 23, L | B, 11, true,
-                  "00"), MakeNumber);
-  t << Custom(Row("udSecond", K::UpDownArrows, "GroupNewDate", 709, 514, 13, 23, L | B, 12, true),
-              MakeArrows);
-  {
-    LayoutRow go = Row("pbGo", K::PushButton, "", 658, 621, 80, 20, R | B, 4, false, "Go",
-                       "Go" + CR + CR +
-                           "Press this button to apply the date changes to the item(s) in the "
-                           "file list.");
-    go.controlSpec.role = PushRole::Default;
-    t << go;
-  }
-  // Left-hand column: the file list.
-  t << Custom(Row("GroupFiles", K::GroupBox, "", 20, 14, 418, 627, L | T | R | B, 0, true,
-                  "Drop files and folders here:"), MakeGroup);
-  {
-    LayoutRow list = Custom(Row("lFiles", K::ListBox, "GroupFiles", 30, 34, 398, 577,
-                                L | T | R | B, 0, true, {},
-                                "File List" + CR + CR +
-                                    "Files and folders are added to this list via drag and drop."),
-                            MakeList);
-    list.controlSpec.font.name = QStringLiteral("SmallSystem");
-    t << list;
-  }
-  t << Custom(Row("btnDelete", K::Canvas, "GroupFiles", 30, 616, 16, 16, L | B, 1, false, {},
-                  "Remove Selected Item(s)"), MakePicture);
-  {
-    LayoutRow prog = Row("prProg", K::ProgressBar, "", 450, 589, 288, 20, R | B, -1, true);
-    prog.controlSpec.visible = false;
-    prog.controlSpec.value = 0;
-    prog.controlSpec.maximum = 100;
-    t << prog;
-  }
-  // Right-hand column, top: "List Filter:".
-  t << Custom(Row("GroupListFilter", K::GroupBox, "", 450, 14, 288, 153, T | R, 1, true,
-                  "List Filter:"), MakeGroup);
-  t << Ticked(Row("chkFiles", K::CheckBox, "GroupListFilter", 460, 34, 100, 20, L | T, 0, true,
-                  "Files",
-                  "Files" + CR + CR + "If checked, files will be added to the list."));
-  t << Ticked(Row("chkFolders", K::CheckBox, "GroupListFilter", 460, 60, 178, 20, L | T, 1, true,
-                  "Folders / Containers",
-                  "Folders / Containers" + CR + CR +
-                      "If checked, folders and containers will be added to the list."));
-  t << Ticked(Row("chkHidden", K::CheckBox, "GroupListFilter", 460, 112, 178, 20, L | T, 3, true,
-                  "Hidden Items",
-                  "Hidden Items" + CR + CR + "If checked, hidden items will be added to the list."));
-  t << Ticked(Row("chkContents", K::CheckBox, "GroupListFilter", 460, 138, 178, 20, L | T, 4,
-                  true, "Folder Contents",
-                  "Folder Contents" + CR + CR +
-                      "If checked, the contents of folders and containers will be added to the "
-                      "list recursively."));
-  t << Ticked(Row("chkAliases", K::CheckBox, "GroupListFilter", 460, 86, 178, 20, L | T, 2, true,
-                  "Aliases / Shortcuts",
-                  "Aliases / Shortcuts" + CR + CR +
-                      "If checked, aliases and shortcuts will be added to the list."));
-  t << Thread("threadChangeDate");
-  t << Thread("threadReadFolderItems");
-  return t;
+  return {
+      // Right-hand column: "Date(s) to change:".
+      {{.name = "GroupDateType", .kind = K::Custom, .left = 450, .top = 179, .width = 288,
+        .height = 76, .locks = T | R, .tabIndex = 2, .caption = "Date(s) to change:",
+        .factory = MakeGroup}},
+      {{.name = "chkCreationDate", .kind = K::CheckBox, .parent = "GroupDateType", .left = 460,
+        .top = 199, .width = 175, .height = 20, .locks = L | T, .tabIndex = 0, .value = 1,
+        .caption = "Creation Date",
+        .helpTag = Help("Creation Date", "Changes will be applied to the creation date.")}},
+      {{.name = "chkModificationDate", .kind = K::CheckBox, .parent = "GroupDateType",
+        .left = 460, .top = 225, .width = 175, .height = 20, .locks = L | T, .tabIndex = 1,
+        .value = 1, .caption = "Modification Date",
+        .helpTag = Help("Modification Date", "Changes will be applied to the modification date.")}},
+      // "New date:".
+      {{.name = "GroupNewDate", .kind = K::Custom, .left = 450, .top = 267, .width = 288,
+        .height = 310, .locks = T | R, .tabIndex = 3, .caption = "New date:",
+        .factory = MakeGroup}},
+      {{.name = "chkDate", .kind = K::CheckBox, .parent = "GroupNewDate", .left = 460,
+        .top = 288, .width = 57, .height = 20, .locks = L | T, .tabIndex = 0, .value = 1,
+        .caption = "Date:",
+        .helpTag = Help("Date", "Changes will apply to the date. Select whether to use the "
+            "current system date, an absolute date, or an offset (in days, months, and years).")}},
+      {{.name = "ChkTime", .kind = K::CheckBox, .parent = "GroupNewDate", .left = 459,
+        .top = 461, .width = 57, .height = 20, .locks = L | B, .tabIndex = 4, .value = 1,
+        .caption = "Time:",
+        .helpTag = Help("Time", "Changes will apply to the time. Select whether to use the "
+            "current system time, an absolute time, or an offset (in hours, minutes, and "
+            "seconds).")}},
+      {{.name = "cvsDate", .kind = K::Canvas, .parent = "GroupNewDate", .left = 453, .top = 306,
+        .width = 273, .height = 146, .locks = L | T | B, .tabIndex = 1,
+        .helpTag = Help("Date", "Changes will apply to the date. Select whether to use an "
+            "absolute date or an offset (in days) instead.")}},
+      {{.name = "stDate", .kind = K::TextField, .parent = "cvsDate", .left = 578, .top = 341,
+        .width = 91, .height = 23, .locks = L | T, .tabIndex = 1, .caption = "00-00-0000",
+        .helpTag = "Enter date." + CR + "Press Shift+Enter to validate your entry."}},
+      {{.name = "btnDate", .kind = K::Custom, .parent = "cvsDate", .left = 673, .top = 344,
+        .width = 16, .height = 16, .locks = L | T, .tabIndex = 2, .helpTag = "Select Date",
+        .factory = MakePicture}},
+      {{.name = "udDay", .kind = K::Custom, .parent = "cvsDate", .left = 645, .top = 369,
+        .width = 13, .height = 23, .locks = L | T, .tabIndex = 4, .enabled = false,
+        .factory = MakeArrows}},
+      {{.name = "stDay", .kind = K::Custom, .parent = "cvsDate", .left = 578, .top = 369,
+        .width = 62, .height = 23, .locks = L | T, .tabIndex = 3, .enabled = false,
+        .caption = "0", .factory = MakeNumber}},
+      {{.name = "lDay", .kind = K::Label, .parent = "cvsDate", .left = 661, .top = 369,
+        .width = 51, .height = 23, .locks = L | T, .tabIndex = 5, .enabled = false,
+        .caption = "Days"}},
+      {{.name = "lMonth", .kind = K::Label, .parent = "cvsDate", .left = 661, .top = 395,
+        .width = 51, .height = 23, .locks = L | T, .tabIndex = 8, .enabled = false,
+        .caption = "Months"}},
+      {{.name = "udMonth", .kind = K::Custom, .parent = "cvsDate", .left = 645, .top = 395,
+        .width = 13, .height = 23, .locks = L | T, .tabIndex = 7, .enabled = false,
+        .factory = MakeArrows}},
+      {{.name = "stMonth", .kind = K::Custom, .parent = "cvsDate", .left = 578, .top = 395,
+        .width = 62, .height = 23, .locks = L | T, .tabIndex = 6, .enabled = false,
+        .caption = "0", .factory = MakeNumber}},
+      {{.name = "lYear", .kind = K::Label, .parent = "cvsDate", .left = 661, .top = 421,
+        .width = 51, .height = 23, .locks = L | T, .tabIndex = 11, .enabled = false,
+        .caption = "Years"}},
+      {{.name = "udYear", .kind = K::Custom, .parent = "cvsDate", .left = 645, .top = 421,
+        .width = 13, .height = 23, .locks = L | T, .tabIndex = 10, .enabled = false,
+        .factory = MakeArrows}},
+      {{.name = "stYear", .kind = K::Custom, .parent = "cvsDate", .left = 578, .top = 421,
+        .width = 62, .height = 23, .locks = L | T, .tabIndex = 9, .enabled = false,
+        .caption = "0", .factory = MakeNumber}},
+      {{.name = "rbtnDateMode", .kind = K::RadioButton, .parent = "cvsDate", .left = 473,
+        .top = 313, .width = 162, .height = 20, .locks = L | T, .tabIndex = 0, .value = 1,
+        .caption = "Current System Date", .index = 2}},
+      {{.name = "rbtnDateMode", .kind = K::RadioButton, .parent = "cvsDate", .left = 473,
+        .top = 370, .width = 66, .height = 20, .locks = L | T, .tabIndex = 12, .value = 0,
+        .caption = "Offset:", .index = 1}},
+      {{.name = "rbtnDateMode", .kind = K::RadioButton, .parent = "cvsDate", .left = 473,
+        .top = 342, .width = 85, .height = 20, .locks = L | T, .tabIndex = 13, .value = 0,
+        .caption = "Absolute:", .index = 0}},
+      {{.name = "cvsTime", .kind = K::Canvas, .parent = "GroupNewDate", .left = 453, .top = 479,
+        .width = 273, .height = 92, .locks = L | B, .tabIndex = 5,
+        .helpTag = Help("Time", "Changes will apply to the time. Select whether to use an "
+            "absolute time or an offset (in hours, minutes, and seconds) instead.")}},
+      {{.name = "rbtnTimeMode", .kind = K::RadioButton, .parent = "cvsTime", .left = 473,
+        .top = 487, .width = 162, .height = 20, .locks = L | B, .tabIndex = 0, .value = 1,
+        .caption = "Current System Time", .index = 2}},
+      {{.name = "rbtnTimeMode", .kind = K::RadioButton, .parent = "cvsTime", .left = 473,
+        .top = 543, .width = 66, .height = 20, .locks = L | B, .tabIndex = 1, .value = 0,
+        .caption = "Offset:", .index = 1}},
+      {{.name = "rbtnTimeMode", .kind = K::RadioButton, .parent = "cvsTime", .left = 473,
+        .top = 515, .width = 85, .height = 20, .locks = L | B, .tabIndex = 2, .value = 0,
+        .caption = "Absolute:", .index = 0}},
+      {{.name = "stPosNeg1", .kind = K::TextField, .parent = "GroupNewDate", .left = 541,
+        .top = 542, .width = 18, .height = 23, .locks = L | B, .tabIndex = 14, .enabled = false,
+        .caption = "+"}},
+      {{.name = "udPosNeg1", .kind = K::Custom, .parent = "GroupNewDate", .left = 564,
+        .top = 542, .width = 13, .height = 23, .locks = L | B, .tabIndex = 15, .enabled = false,
+        .factory = MakeArrows}},
+      {{.name = "udSecond1", .kind = K::Custom, .parent = "GroupNewDate", .left = 709,
+        .top = 542, .width = 13, .height = 23, .locks = L | B, .tabIndex = 21, .enabled = false,
+        .factory = MakeArrows}},
+      {{.name = "stHour1", .kind = K::Custom, .parent = "GroupNewDate", .left = 585, .top = 542,
+        .width = 23, .height = 23, .locks = L | B, .tabIndex = 16, .enabled = false,
+        .caption = "00", .factory = MakeNumber}},
+      {{.name = "udHour1", .kind = K::Custom, .parent = "GroupNewDate", .left = 613, .top = 542,
+        .width = 13, .height = 23, .locks = L | B, .tabIndex = 17, .enabled = false,
+        .factory = MakeArrows}},
+      {{.name = "stMinute1", .kind = K::Custom, .parent = "GroupNewDate", .left = 633,
+        .top = 542, .width = 23, .height = 23, .locks = L | B, .tabIndex = 18, .enabled = false,
+        .caption = "00", .factory = MakeNumber}},
+      {{.name = "udMinute1", .kind = K::Custom, .parent = "GroupNewDate", .left = 661,
+        .top = 542, .width = 13, .height = 23, .locks = L | B, .tabIndex = 19, .enabled = false,
+        .factory = MakeArrows}},
+      {{.name = "stSecond1", .kind = K::Custom, .parent = "GroupNewDate", .left = 681,
+        .top = 542, .width = 23, .height = 23, .locks = L | B, .tabIndex = 20, .enabled = false,
+        .caption = "00", .factory = MakeNumber}},
+      {{.name = "stHour", .kind = K::Custom, .parent = "GroupNewDate", .left = 585, .top = 514,
+        .width = 23, .height = 23, .locks = L | B, .tabIndex = 7, .caption = "00",
+        .factory = MakeNumber}},
+      {{.name = "udHour", .kind = K::Custom, .parent = "GroupNewDate", .left = 613, .top = 514,
+        .width = 13, .height = 23, .locks = L | B, .tabIndex = 8, .factory = MakeArrows}},
+      {{.name = "stMinute", .kind = K::Custom, .parent = "GroupNewDate", .left = 633,
+        .top = 514, .width = 23, .height = 23, .locks = L | B, .tabIndex = 9, .caption = "00",
+        .factory = MakeNumber}},
+      {{.name = "udMinute", .kind = K::Custom, .parent = "GroupNewDate", .left = 661,
+        .top = 514, .width = 13, .height = 23, .locks = L | B, .tabIndex = 10,
+        .factory = MakeArrows}},
+      {{.name = "stSecond", .kind = K::Custom, .parent = "GroupNewDate", .left = 681,
+        .top = 514, .width = 23, .height = 23, .locks = L | B, .tabIndex = 11, .caption = "00",
+        .factory = MakeNumber}},
+      {{.name = "udSecond", .kind = K::Custom, .parent = "GroupNewDate", .left = 709,
+        .top = 514, .width = 13, .height = 23, .locks = L | B, .tabIndex = 12,
+        .factory = MakeArrows}},
+      {{.name = "pbGo", .kind = K::PushButton, .left = 658, .top = 621, .width = 80,
+        .height = 20, .locks = R | B, .tabIndex = 4, .enabled = false, .caption = "Go",
+        .helpTag = Help("Go", "Press this button to apply the date changes to the item(s) in "
+            "the file list."),
+        .role = PushRole::Default}},
+      // Left-hand column: the file list.
+      {{.name = "GroupFiles", .kind = K::Custom, .left = 20, .top = 14, .width = 418,
+        .height = 627, .locks = L | T | R | B, .tabIndex = 0,
+        .caption = "Drop files and folders here:", .factory = MakeGroup}},
+      {{.name = "lFiles", .kind = K::Custom, .parent = "GroupFiles", .left = 30, .top = 34,
+        .width = 398, .height = 577, .locks = L | T | R | B, .tabIndex = 0,
+        .helpTag = Help("File List", "Files and folders are added to this list via drag and drop."),
+        .font = {.name = "SmallSystem"}, .factory = MakeList}},
+      {{.name = "btnDelete", .kind = K::Custom, .parent = "GroupFiles", .left = 30, .top = 616,
+        .width = 16, .height = 16, .locks = L | B, .tabIndex = 1, .enabled = false,
+        .helpTag = "Remove Selected Item(s)", .factory = MakePicture}},
+      {{.name = "prProg", .kind = K::ProgressBar, .left = 450, .top = 589, .width = 288,
+        .height = 20, .locks = R | B, .visible = false}},
+      // Right-hand column, top: "List Filter:".
+      {{.name = "GroupListFilter", .kind = K::Custom, .left = 450, .top = 14, .width = 288,
+        .height = 153, .locks = T | R, .tabIndex = 1, .caption = "List Filter:",
+        .factory = MakeGroup}},
+      {{.name = "chkFiles", .kind = K::CheckBox, .parent = "GroupListFilter", .left = 460,
+        .top = 34, .width = 100, .height = 20, .locks = L | T, .tabIndex = 0, .value = 1,
+        .caption = "Files",
+        .helpTag = Help("Files", "If checked, files will be added to the list.")}},
+      {{.name = "chkFolders", .kind = K::CheckBox, .parent = "GroupListFilter", .left = 460,
+        .top = 60, .width = 178, .height = 20, .locks = L | T, .tabIndex = 1, .value = 1,
+        .caption = "Folders / Containers",
+        .helpTag = Help("Folders / Containers", "If checked, folders and containers will be "
+            "added to the list.")}},
+      {{.name = "chkHidden", .kind = K::CheckBox, .parent = "GroupListFilter", .left = 460,
+        .top = 112, .width = 178, .height = 20, .locks = L | T, .tabIndex = 3, .value = 1,
+        .caption = "Hidden Items",
+        .helpTag = Help("Hidden Items", "If checked, hidden items will be added to the list.")}},
+      {{.name = "chkContents", .kind = K::CheckBox, .parent = "GroupListFilter", .left = 460,
+        .top = 138, .width = 178, .height = 20, .locks = L | T, .tabIndex = 4, .value = 1,
+        .caption = "Folder Contents",
+        .helpTag = Help("Folder Contents", "If checked, the contents of folders and containers "
+            "will be added to the list recursively.")}},
+      {{.name = "chkAliases", .kind = K::CheckBox, .parent = "GroupListFilter", .left = 460,
+        .top = 86, .width = 178, .height = 20, .locks = L | T, .tabIndex = 2, .value = 1,
+        .caption = "Aliases / Shortcuts",
+        .helpTag = Help("Aliases / Shortcuts", "If checked, aliases and shortcuts will be added "
+            "to the list.")}},
+      {.controlSpec = {.name = "threadChangeDate"}, .thread = true},
+      {.controlSpec = {.name = "threadReadFolderItems"}, .thread = true},
+  };
 }
 
 QWidget* winMain::content() const { return mUi ? mUi->content() : nullptr; }
@@ -249,57 +242,65 @@ void winMain::CreateControls() {
   setMinimumSize(750, 433 + menuHeight);
   setMaximumSize(32000, 32000);
 
-  auto get = [this](const char* name) { return mUi->control(QString::fromLatin1(name)); };
-  GroupListFilter = qobject_cast<DropGroupBox*>(get("GroupListFilter"));
-  chkFiles = qobject_cast<QCheckBox*>(get("chkFiles"));
-  chkFolders = qobject_cast<QCheckBox*>(get("chkFolders"));
-  chkAliases = qobject_cast<QCheckBox*>(get("chkAliases"));
-  chkHidden = qobject_cast<QCheckBox*>(get("chkHidden"));
-  chkContents = qobject_cast<QCheckBox*>(get("chkContents"));
-  GroupDateType = qobject_cast<DropGroupBox*>(get("GroupDateType"));
-  chkCreationDate = qobject_cast<QCheckBox*>(get("chkCreationDate"));
-  chkModificationDate = qobject_cast<QCheckBox*>(get("chkModificationDate"));
-  GroupNewDate = qobject_cast<DropGroupBox*>(get("GroupNewDate"));
-  chkDate = qobject_cast<QCheckBox*>(get("chkDate"));
-  ChkTime = qobject_cast<QCheckBox*>(get("ChkTime"));
-  cvsDate = get("cvsDate");
-  cvsTime = get("cvsTime");
-  stDate = qobject_cast<QLineEdit*>(get("stDate"));
-  btnDate = qobject_cast<ButtonCanvas*>(get("btnDate"));
-  stDay = qobject_cast<NumberField*>(get("stDay"));
-  stMonth = qobject_cast<NumberField*>(get("stMonth"));
-  stYear = qobject_cast<NumberField*>(get("stYear"));
-  udDay = qobject_cast<UpDownArrows*>(get("udDay"));
-  udMonth = qobject_cast<UpDownArrows*>(get("udMonth"));
-  udYear = qobject_cast<UpDownArrows*>(get("udYear"));
-  lDay = qobject_cast<QLabel*>(get("lDay"));
-  lMonth = qobject_cast<QLabel*>(get("lMonth"));
-  lYear = qobject_cast<QLabel*>(get("lYear"));
-  stHour = qobject_cast<NumberField*>(get("stHour"));
-  stMinute = qobject_cast<NumberField*>(get("stMinute"));
-  stSecond = qobject_cast<NumberField*>(get("stSecond"));
-  udHour = qobject_cast<UpDownArrows*>(get("udHour"));
-  udMinute = qobject_cast<UpDownArrows*>(get("udMinute"));
-  udSecond = qobject_cast<UpDownArrows*>(get("udSecond"));
-  stHour1 = qobject_cast<NumberField*>(get("stHour1"));
-  stMinute1 = qobject_cast<NumberField*>(get("stMinute1"));
-  stSecond1 = qobject_cast<NumberField*>(get("stSecond1"));
-  udHour1 = qobject_cast<UpDownArrows*>(get("udHour1"));
-  udMinute1 = qobject_cast<UpDownArrows*>(get("udMinute1"));
-  udSecond1 = qobject_cast<UpDownArrows*>(get("udSecond1"));
-  stPosNeg1 = qobject_cast<QLineEdit*>(get("stPosNeg1"));
-  udPosNeg1 = qobject_cast<UpDownArrows*>(get("udPosNeg1"));
-  GroupFiles = qobject_cast<DropGroupBox*>(get("GroupFiles"));
-  lFiles = qobject_cast<FileListBox*>(get("lFiles"));
-  btnDelete = qobject_cast<ButtonCanvas*>(get("btnDelete"));
-  pbGo = qobject_cast<QPushButton*>(get("pbGo"));
-  prProg = qobject_cast<QProgressBar*>(get("prProg"));
-  for (int i = 0; i < 3; ++i) {
-    mDateMode[i] = qobject_cast<QRadioButton*>(mUi->element(QStringLiteral("rbtnDateMode"), i));
-    mTimeMode[i] = qobject_cast<QRadioButton*>(mUi->element(QStringLiteral("rbtnTimeMode"), i));
-  }
+  FetchControls();
+  ConfigureControls();
+  ConnectControls();
+}
 
-  // Settings the table does not carry.
+void winMain::FetchControls() {
+  const WindowBuilder& ui = *mUi;
+  GroupListFilter = ui.get<DropGroupBox>("GroupListFilter");
+  chkFiles = ui.get<QCheckBox>("chkFiles");
+  chkFolders = ui.get<QCheckBox>("chkFolders");
+  chkAliases = ui.get<QCheckBox>("chkAliases");
+  chkHidden = ui.get<QCheckBox>("chkHidden");
+  chkContents = ui.get<QCheckBox>("chkContents");
+  GroupDateType = ui.get<DropGroupBox>("GroupDateType");
+  chkCreationDate = ui.get<QCheckBox>("chkCreationDate");
+  chkModificationDate = ui.get<QCheckBox>("chkModificationDate");
+  GroupNewDate = ui.get<DropGroupBox>("GroupNewDate");
+  chkDate = ui.get<QCheckBox>("chkDate");
+  ChkTime = ui.get<QCheckBox>("ChkTime");
+  cvsDate = ui.get<QWidget>("cvsDate");
+  cvsTime = ui.get<QWidget>("cvsTime");
+  stDate = ui.get<QLineEdit>("stDate");
+  btnDate = ui.get<ButtonCanvas>("btnDate");
+  stDay = ui.get<NumberField>("stDay");
+  stMonth = ui.get<NumberField>("stMonth");
+  stYear = ui.get<NumberField>("stYear");
+  udDay = ui.get<UpDownArrows>("udDay");
+  udMonth = ui.get<UpDownArrows>("udMonth");
+  udYear = ui.get<UpDownArrows>("udYear");
+  lDay = ui.get<QLabel>("lDay");
+  lMonth = ui.get<QLabel>("lMonth");
+  lYear = ui.get<QLabel>("lYear");
+  stHour = ui.get<NumberField>("stHour");
+  stMinute = ui.get<NumberField>("stMinute");
+  stSecond = ui.get<NumberField>("stSecond");
+  udHour = ui.get<UpDownArrows>("udHour");
+  udMinute = ui.get<UpDownArrows>("udMinute");
+  udSecond = ui.get<UpDownArrows>("udSecond");
+  stHour1 = ui.get<NumberField>("stHour1");
+  stMinute1 = ui.get<NumberField>("stMinute1");
+  stSecond1 = ui.get<NumberField>("stSecond1");
+  udHour1 = ui.get<UpDownArrows>("udHour1");
+  udMinute1 = ui.get<UpDownArrows>("udMinute1");
+  udSecond1 = ui.get<UpDownArrows>("udSecond1");
+  stPosNeg1 = ui.get<QLineEdit>("stPosNeg1");
+  udPosNeg1 = ui.get<UpDownArrows>("udPosNeg1");
+  GroupFiles = ui.get<DropGroupBox>("GroupFiles");
+  lFiles = ui.get<FileListBox>("lFiles");
+  btnDelete = ui.get<ButtonCanvas>("btnDelete");
+  pbGo = ui.get<QPushButton>("pbGo");
+  prProg = ui.get<QProgressBar>("prProg");
+  for (int i = 0; i < 3; ++i) {
+    mDateMode[i] = ui.get<QRadioButton>("rbtnDateMode", i);
+    mTimeMode[i] = ui.get<QRadioButton>("rbtnTimeMode", i);
+  }
+}
+
+// Settings the table does not carry.
+void winMain::ConfigureControls() {
   // Our own controls (group boxes that take drops, number fields) get their captions and
   // initial texts here.
   for (const LayoutRow& row : LayoutTable()) {
@@ -342,68 +343,69 @@ void winMain::CreateControls() {
   btnDelete->SetBackdrop(cross().toImage());
 
   lFiles->setModel(mFileModel);
+}
 
-  // Event bindings. Check boxes and radio buttons raise their Action on every change of their
-  // value, also one made from code.
-  connect(chkCreationDate, &QCheckBox::toggled, this, [this] { chkCreationDate_Action(); });
-  connect(chkModificationDate, &QCheckBox::toggled, this, [this] { chkModificationDate_Action(); });
-  connect(GroupNewDate, &DropGroupBox::DropObject, this,
-          [this](const QMimeData* data) { GroupNewDate_DropObject(data); });
-  connect(chkDate, &QCheckBox::toggled, this, [this] { chkDate_Action(); });
-  connect(ChkTime, &QCheckBox::toggled, this, [this] { ChkTime_Action(); });
-  connect(btnDate, &ButtonCanvas::Action, this, [this] { btnDate_Action(); });
-  connect(udDay, &UpDownArrows::Down, this, [this] { udDay_Down(); });
-  connect(udDay, &UpDownArrows::Up, this, [this] { udDay_Up(); });
-  connect(stDay, &NumberField::TextChange, this, [this] { stDay_TextChange(); });
-  connect(stDay, &NumberField::KeyUp, this, [this](const QString& k) { stDay_KeyUp(k); });
-  connect(stDay, &NumberField::LostFocus, this, [this] { stDay_LostFocus(); });
-  connect(udMonth, &UpDownArrows::Down, this, [this] { udMonth_Down(); });
-  connect(udMonth, &UpDownArrows::Up, this, [this] { udMonth_Up(); });
-  connect(stMonth, &NumberField::TextChange, this, [this] { stMonth_TextChange(); });
-  connect(stMonth, &NumberField::KeyUp, this, [this](const QString& k) { stMonth_KeyUp(k); });
-  connect(stMonth, &NumberField::LostFocus, this, [this] { stMonth_LostFocus(); });
-  connect(udYear, &UpDownArrows::Down, this, [this] { udYear_Down(); });
-  connect(udYear, &UpDownArrows::Up, this, [this] { udYear_Up(); });
-  connect(stYear, &NumberField::TextChange, this, [this] { stYear_TextChange(); });
-  connect(stYear, &NumberField::KeyUp, this, [this](const QString& k) { stYear_KeyUp(k); });
-  connect(stYear, &NumberField::LostFocus, this, [this] { stYear_LostFocus(); });
+// Check boxes and radio buttons raise their Action on every change of their value, also one
+// made from code. GroupFiles binds its own handlers when it opens; the list binds its key,
+// header and drag handlers itself.
+void winMain::ConnectControls() {
+  connect(chkCreationDate, &QCheckBox::toggled, this, &winMain::chkCreationDate_Action);
+  connect(chkModificationDate, &QCheckBox::toggled, this, &winMain::chkModificationDate_Action);
+  connect(GroupNewDate, &DropGroupBox::DropObject, this, &winMain::GroupNewDate_DropObject);
+  connect(chkDate, &QCheckBox::toggled, this, &winMain::chkDate_Action);
+  connect(ChkTime, &QCheckBox::toggled, this, &winMain::ChkTime_Action);
+  connect(btnDate, &ButtonCanvas::Action, this, &winMain::btnDate_Action);
+  connect(udDay, &UpDownArrows::Down, this, &winMain::udDay_Down);
+  connect(udDay, &UpDownArrows::Up, this, &winMain::udDay_Up);
+  connect(stDay, &NumberField::TextChange, this, &winMain::stDay_TextChange);
+  connect(stDay, &NumberField::KeyUp, this, &winMain::stDay_KeyUp);
+  connect(stDay, &NumberField::LostFocus, this, &winMain::stDay_LostFocus);
+  connect(udMonth, &UpDownArrows::Down, this, &winMain::udMonth_Down);
+  connect(udMonth, &UpDownArrows::Up, this, &winMain::udMonth_Up);
+  connect(stMonth, &NumberField::TextChange, this, &winMain::stMonth_TextChange);
+  connect(stMonth, &NumberField::KeyUp, this, &winMain::stMonth_KeyUp);
+  connect(stMonth, &NumberField::LostFocus, this, &winMain::stMonth_LostFocus);
+  connect(udYear, &UpDownArrows::Down, this, &winMain::udYear_Down);
+  connect(udYear, &UpDownArrows::Up, this, &winMain::udYear_Up);
+  connect(stYear, &NumberField::TextChange, this, &winMain::stYear_TextChange);
+  connect(stYear, &NumberField::KeyUp, this, &winMain::stYear_KeyUp);
+  connect(stYear, &NumberField::LostFocus, this, &winMain::stYear_LostFocus);
+  // The two radio arrays tell their handler which element changed.
   for (int i = 0; i < 3; ++i) {
     connect(mDateMode[i], &QRadioButton::toggled, this, [this, i] { rbtnDateMode_Action(i); });
     connect(mTimeMode[i], &QRadioButton::toggled, this, [this, i] { rbtnTimeMode_Action(i); });
   }
-  connect(udPosNeg1, &UpDownArrows::Up, this, [this] { udPosNeg1_Up(); });
-  connect(udPosNeg1, &UpDownArrows::Down, this, [this] { udPosNeg1_Down(); });
-  connect(udSecond1, &UpDownArrows::Up, this, [this] { udSecond1_Up(); });
-  connect(udSecond1, &UpDownArrows::Down, this, [this] { udSecond1_Down(); });
-  connect(stHour1, &NumberField::LostFocus, this, [this] { stHour1_LostFocus(); });
-  connect(stHour1, &NumberField::KeyUp, this, [this](const QString& k) { stHour1_KeyUp(k); });
-  connect(udHour1, &UpDownArrows::Up, this, [this] { udHour1_Up(); });
-  connect(udHour1, &UpDownArrows::Down, this, [this] { udHour1_Down(); });
-  connect(stMinute1, &NumberField::LostFocus, this, [this] { stMinute1_LostFocus(); });
-  connect(stMinute1, &NumberField::KeyUp, this, [this](const QString& k) { stMinute1_KeyUp(k); });
-  connect(udMinute1, &UpDownArrows::Up, this, [this] { udMinute1_Up(); });
-  connect(udMinute1, &UpDownArrows::Down, this, [this] { udMinute1_Down(); });
-  connect(stSecond1, &NumberField::LostFocus, this, [this] { stSecond1_LostFocus(); });
-  connect(stSecond1, &NumberField::KeyUp, this, [this](const QString& k) { stSecond1_KeyUp(k); });
-  connect(stHour, &NumberField::LostFocus, this, [this] { stHour_LostFocus(); });
-  connect(stHour, &NumberField::KeyUp, this, [this](const QString& k) { stHour_KeyUp(k); });
-  connect(udHour, &UpDownArrows::Up, this, [this] { udHour_Up(); });
-  connect(udHour, &UpDownArrows::Down, this, [this] { udHour_Down(); });
-  connect(stMinute, &NumberField::KeyUp, this, [this](const QString& k) { stMinute_KeyUp(k); });
-  connect(stMinute, &NumberField::LostFocus, this, [this] { stMinute_LostFocus(); });
-  connect(udMinute, &UpDownArrows::Up, this, [this] { udMinute_Up(); });
-  connect(udMinute, &UpDownArrows::Down, this, [this] { udMinute_Down(); });
-  connect(stSecond, &NumberField::KeyUp, this, [this](const QString& k) { stSecond_KeyUp(k); });
-  connect(stSecond, &NumberField::LostFocus, this, [this] { stSecond_LostFocus(); });
-  connect(udSecond, &UpDownArrows::Up, this, [this] { udSecond_Up(); });
-  connect(udSecond, &UpDownArrows::Down, this, [this] { udSecond_Down(); });
-  connect(pbGo, &QPushButton::clicked, this, [this] { pbGo_Action(); });
-  // GroupFiles binds its own handlers when it opens; the list binds its key, header and drag
-  // handlers itself.
-  connect(btnDelete, &ButtonCanvas::Action, this, [this] { btnDelete_Action(); });
-  connect(chkFiles, &QCheckBox::toggled, this, [this] { chkFiles_Action(); });
-  connect(chkFolders, &QCheckBox::toggled, this, [this] { chkFolders_Action(); });
-  connect(chkAliases, &QCheckBox::toggled, this, [this] { chkAliases_Action(); });
+  connect(udPosNeg1, &UpDownArrows::Up, this, &winMain::udPosNeg1_Up);
+  connect(udPosNeg1, &UpDownArrows::Down, this, &winMain::udPosNeg1_Down);
+  connect(udSecond1, &UpDownArrows::Up, this, &winMain::udSecond1_Up);
+  connect(udSecond1, &UpDownArrows::Down, this, &winMain::udSecond1_Down);
+  connect(stHour1, &NumberField::LostFocus, this, &winMain::stHour1_LostFocus);
+  connect(stHour1, &NumberField::KeyUp, this, &winMain::stHour1_KeyUp);
+  connect(udHour1, &UpDownArrows::Up, this, &winMain::udHour1_Up);
+  connect(udHour1, &UpDownArrows::Down, this, &winMain::udHour1_Down);
+  connect(stMinute1, &NumberField::LostFocus, this, &winMain::stMinute1_LostFocus);
+  connect(stMinute1, &NumberField::KeyUp, this, &winMain::stMinute1_KeyUp);
+  connect(udMinute1, &UpDownArrows::Up, this, &winMain::udMinute1_Up);
+  connect(udMinute1, &UpDownArrows::Down, this, &winMain::udMinute1_Down);
+  connect(stSecond1, &NumberField::LostFocus, this, &winMain::stSecond1_LostFocus);
+  connect(stSecond1, &NumberField::KeyUp, this, &winMain::stSecond1_KeyUp);
+  connect(stHour, &NumberField::LostFocus, this, &winMain::stHour_LostFocus);
+  connect(stHour, &NumberField::KeyUp, this, &winMain::stHour_KeyUp);
+  connect(udHour, &UpDownArrows::Up, this, &winMain::udHour_Up);
+  connect(udHour, &UpDownArrows::Down, this, &winMain::udHour_Down);
+  connect(stMinute, &NumberField::KeyUp, this, &winMain::stMinute_KeyUp);
+  connect(stMinute, &NumberField::LostFocus, this, &winMain::stMinute_LostFocus);
+  connect(udMinute, &UpDownArrows::Up, this, &winMain::udMinute_Up);
+  connect(udMinute, &UpDownArrows::Down, this, &winMain::udMinute_Down);
+  connect(stSecond, &NumberField::KeyUp, this, &winMain::stSecond_KeyUp);
+  connect(stSecond, &NumberField::LostFocus, this, &winMain::stSecond_LostFocus);
+  connect(udSecond, &UpDownArrows::Up, this, &winMain::udSecond_Up);
+  connect(udSecond, &UpDownArrows::Down, this, &winMain::udSecond_Down);
+  connect(pbGo, &QPushButton::clicked, this, &winMain::pbGo_Action);
+  connect(btnDelete, &ButtonCanvas::Action, this, &winMain::btnDelete_Action);
+  connect(chkFiles, &QCheckBox::toggled, this, &winMain::chkFiles_Action);
+  connect(chkFolders, &QCheckBox::toggled, this, &winMain::chkFolders_Action);
+  connect(chkAliases, &QCheckBox::toggled, this, &winMain::chkAliases_Action);
 }
 
 bool winMain::eventFilter(QObject* watched, QEvent* event) {
