@@ -31,39 +31,39 @@ void AddSeconds(Date& date, qint64 seconds) {
   date.SetTotalSecondsExact(date.TotalSecondsExact() + seconds);
 }
 
-void ApplyDatePart(Date& x, const Snapshot& snap, const ItemValues& v) {
+void ApplyDatePart(Date& x, const Snapshot& snap) {
   switch (snap.dateMode) {
     case kAbsolute:
       // One exact calendar day: setting year, month and day one by one would let a day that
       // the intermediate month lacks move the date (31 January set to 15 February would end in
       // March).
-      x.SetYMD(v.d.Year(), v.d.Month(), v.d.Day());
+      x.SetYMD(snap.d.Year(), snap.d.Month(), snap.d.Day());
       break;
     case kOffset:
       AddSeconds(x, snap.dayOffset);
-      x.SetMonth(Saturate32(qint64(x.Month()) + v.dMonth));
-      x.SetYear(Saturate32(qint64(x.Year()) + v.dYear));
+      x.SetMonth(Saturate32(qint64(x.Month()) + snap.dMonth));
+      x.SetYear(Saturate32(qint64(x.Year()) + snap.dYear));
       break;
     case kCurrentSystem:
-      x.SetYMD(v.dNow.Year(), v.dNow.Month(), v.dNow.Day());
+      x.SetYMD(snap.dNow.Year(), snap.dNow.Month(), snap.dNow.Day());
       break;
     default:
       break;
   }
 }
 
-void ApplyTimePart(Date& x, const Snapshot& snap, const ItemValues& v) {
+void ApplyTimePart(Date& x, const Snapshot& snap) {
   switch (snap.timeMode) {
     case kAbsolute:
-      x.SetGMTOffset(v.d.GMTOffset());
-      x.SetHMS(v.d.Hour(), v.d.Minute(), v.d.Second());
+      x.SetGMTOffset(snap.d.GMTOffset());
+      x.SetHMS(snap.d.Hour(), snap.d.Minute(), snap.d.Second());
       break;
     case kOffset:
       AddSeconds(x, snap.timeOffset);
       break;
     case kCurrentSystem:
-      x.SetGMTOffset(v.dNow.GMTOffset());
-      x.SetHMS(v.dNow.Hour(), v.dNow.Minute(), v.dNow.Second());
+      x.SetGMTOffset(snap.dNow.GMTOffset());
+      x.SetHMS(snap.dNow.Hour(), snap.dNow.Minute(), snap.dNow.Second());
       break;
     default:
       break;
@@ -134,18 +134,17 @@ qint32 TimeOffsetSeconds(const Date& dd, int ddSign) {
 
 qint64 DayOffsetSeconds(int dDay) { return qint64(dDay) * 86400; }
 
-void ComputeNewDates(Date& creation, Date& modification, const Snapshot& snap,
-                     const ItemValues& values) {
+void ComputeNewDates(Date& creation, Date& modification, const Snapshot& snap) {
   if (snap.date) {
-    ApplyDatePart(creation, snap, values);
-    ApplyDatePart(modification, snap, values);
+    ApplyDatePart(creation, snap);
+    ApplyDatePart(modification, snap);
   }
   if (snap.time) {
-    ApplyTimePart(creation, snap, values);
-    ApplyTimePart(modification, snap, values);
+    ApplyTimePart(creation, snap);
+    ApplyTimePart(modification, snap);
   }
-  if (creation < values.FirstDate) creation = values.FirstDate;
-  if (modification < values.FirstDate) modification = values.FirstDate;
+  if (creation < snap.FirstDate) creation = snap.FirstDate;
+  if (modification < snap.FirstDate) modification = snap.FirstDate;
 }
 
 bool WriteDates(FolderItem& item, bool creation, bool modification, Date newCreation,
@@ -232,7 +231,7 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
         if (!(readable = ReadFresh(item, &reason))) break;
         Date newCreation = item.CreationDate();
         Date newModification = item.ModificationDate();
-        ComputeNewDates(newCreation, newModification, snap, host.Values());
+        ComputeNewDates(newCreation, newModification, snap);
         ok = WriteDates(item, snap.creation, snap.modification, newCreation, newModification,
                         &reason, observer);
         break;

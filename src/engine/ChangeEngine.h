@@ -14,7 +14,9 @@
 
 namespace ChangeEngine {
 
-// Read once, at the start of a run.
+// Everything a run uses of the window, taken once when the run is confirmed. What the user
+// changes while it runs (a loaded settings file, a typed value, an arrow, a dropped date) is
+// for the next run.
 struct Snapshot {
   bool creation = false;
   bool modification = false;
@@ -24,15 +26,11 @@ struct Snapshot {
   int dateMode = 0;        // DateTimeMode
   qint32 timeOffset = 0;   // signed seconds
   qint64 dayOffset = 0;    // signed seconds (days x 86,400)
-};
-
-// Read again for each item: a settings file loaded during a run reaches the items after it.
-struct ItemValues {
-  Date d;
-  int dMonth = 0;
-  int dYear = 0;
-  Date dNow;
-  Date FirstDate;
+  Date d{};                // absolute date and time
+  qint32 dMonth = 0;
+  qint32 dYear = 0;
+  Date dNow{};             // the moment the run was started
+  Date FirstDate = Date::FromTotalSeconds(0);
 };
 
 // Sign of ddSign times the clock fields of dd, in seconds.
@@ -42,8 +40,7 @@ qint64 DayOffsetSeconds(int dDay);
 
 // Applies the date part, then the time part (creation first, then modification), then raises
 // either date to FirstDate when it is earlier.
-void ComputeNewDates(Date& creation, Date& modification, const Snapshot& snap,
-                     const ItemValues& values);
+void ComputeNewDates(Date& creation, Date& modification, const Snapshot& snap);
 
 // Called after every single date write (successful or not), with the item written.
 using WriteObserver = std::function<void(const FolderItem&)>;
@@ -69,7 +66,6 @@ public:
   // maximum 0 shows an indeterminate bar.
   virtual void SetProgress(int maximum, int value) = 0;
   virtual bool Cancelled() const = 0;
-  virtual ItemValues Values() const = 0;
 };
 
 struct Failure {

@@ -31,6 +31,9 @@ class DropGroupBox;
 class QMimeData;
 class QCloseEvent;
 class QEvent;
+namespace ChangeEngine {
+struct Snapshot;
+}
 
 enum class DateTimeMode : int { Absolute = 0, Offset = 1, CurrentSystem = 2 };
 namespace RunKind {
@@ -295,6 +298,7 @@ private:
   int mUnreadableCount = 0;
 
   // ---- run section private members (winMain_run.cpp) ----
-  Task threadChangeDate_Run();
+  // The run's kind and values come from the confirmed start, never from the window.
+  Task threadChangeDate_Run(int kind, ChangeEngine::Snapshot snap);
   friend class RunWindowHost;
 };

@@ -51,9 +51,6 @@ public:
     Schedule();
   }
   bool Cancelled() const override { return mW->Cancel; }
-  ChangeEngine::ItemValues Values() const override {
-    return {mW->d, mW->dMonth, mW->dYear, mW->dNow, mW->FirstDate};
-  }
 
   // Shows what the run did since the last flush.
   void Flush() {
@@ -112,6 +109,37 @@ private:
   int mValue = 0;
 };
 
+namespace {
+
+// A mode group's mode: the lowest index whose element is chosen, 0 when none is.
+int ChosenMode(const winMain& w, bool date) {
+  for (int i = 0; i < 3; ++i) {
+    if ((date ? w.rbtnDateMode(i) : w.rbtnTimeMode(i))->isChecked()) return i;
+  }
+  return 0;
+}
+
+// Everything the run will use, read at the one moment the user confirmed it.
+ChangeEngine::Snapshot RunSnapshot(const winMain& w) {
+  ChangeEngine::Snapshot snap;
+  snap.creation = w.chkCreationDate->isChecked();
+  snap.modification = w.chkModificationDate->isChecked();
+  snap.date = w.chkDate->isChecked();
+  snap.time = w.ChkTime->isChecked();
+  snap.timeMode = ChosenMode(w, false);
+  snap.timeOffset = ChangeEngine::TimeOffsetSeconds(w.dd, w.ddSign);
+  snap.dateMode = ChosenMode(w, true);
+  snap.dayOffset = ChangeEngine::DayOffsetSeconds(w.dDay);
+  snap.d = w.d;
+  snap.dMonth = w.dMonth;
+  snap.dYear = w.dYear;
+  snap.dNow = w.dNow;
+  snap.FirstDate = w.FirstDate;
+  return snap;
+}
+
+}  // namespace
+
 void winMain::Run(int mode) {
   dNow = Date();
 
@@ -131,45 +159,24 @@ void winMain::Run(int mode) {
     if (MsgBox(text, 305, QStringLiteral("Caution")) == MsgCancel) return;
   }
 
+  // The run does what was confirmed: the settings commands stay usable while it works, and
+  // what they change applies to the next run only.
+  const ChangeEngine::Snapshot snap = RunSnapshot(*this);
   Cancel = false;
   RunMode = mode;
-  threadChangeDate.Run([this] { return threadChangeDate_Run(); });
+  threadChangeDate.Run([this, mode, snap] { return threadChangeDate_Run(mode, snap); });
 }
 
-Task winMain::threadChangeDate_Run() {
+Task winMain::threadChangeDate_Run(int kind, ChangeEngine::Snapshot snap) {
   Cancel = false;
   ShowWorkerRunning(true);
   mFileModel->Flush();
   lFiles->SetListIndex(0);
 
-  ChangeEngine::Snapshot snap;
-  snap.creation = chkCreationDate->isChecked();
-  snap.modification = chkModificationDate->isChecked();
-  snap.date = chkDate->isChecked();
-  snap.time = ChkTime->isChecked();
-  snap.timeMode = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (rbtnTimeMode(i)->isChecked()) {
-      snap.timeMode = i;
-      break;
-    }
-    co_await Worker::Yield();
-  }
-  snap.timeOffset = ChangeEngine::TimeOffsetSeconds(dd, ddSign);
-  snap.dateMode = 0;
-  for (int i = 0; i < 3; ++i) {
-    if (rbtnDateMode(i)->isChecked()) {
-      snap.dateMode = i;
-      break;
-    }
-    co_await Worker::Yield();
-  }
-  snap.dayOffset = ChangeEngine::DayOffsetSeconds(dDay);
-
   ChangeEngine::Result result;
   {
     RunWindowHost host(this);
-    co_await ChangeEngine::RunChange(RunMode, snap, host, result);
+    co_await ChangeEngine::RunChange(kind, snap, host, result);
     host.Flush();
   }
 

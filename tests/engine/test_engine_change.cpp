@@ -43,7 +43,6 @@ public:
   int cancelAfterRow = -1;   // cancel during the yield that follows this row
   int cancelAtPoll = -1;     // the run sees Cancel from this look at it on (1 = the first)
   mutable int polls = 0;
-  ItemValues values;
 
   int RowCount() const override { return int(rows.size()); }
   FolderItem RowItem(int row) const override { return rows.at(row); }
@@ -59,7 +58,6 @@ public:
     ++polls;
     return cancel || (cancelAtPoll > 0 && polls >= cancelAtPoll);
   }
-  ItemValues Values() const override { return values; }
 };
 
 Result RunOn(int kind, const Snapshot& snap, FakeHost& host, WriteObserver observer = {}) {
@@ -219,16 +217,15 @@ private slots:
     const QString path = NewPath();
     FakeHost host;
     host.rows = {MakeFile(path, oldC, oldM)};
-    host.values.d = d;
-    host.values.dMonth = dMonth;
-    host.values.dYear = dYear;
-    host.values.dNow = Date();
-    host.values.FirstDate = Date::FromTotalSeconds(0);
 
     Date dd = At(2000, 1, 1);
     dd.SetHMS(offsetSeconds / 3600, offsetSeconds % 3600 / 60, offsetSeconds % 60);
     Snapshot snap{creation, modification, date, time, timeMode, dateMode,
                   TimeOffsetSeconds(dd, ddSign), DayOffsetSeconds(dDay)};
+    snap.d = d;
+    snap.dMonth = dMonth;
+    snap.dYear = dYear;
+    snap.dNow = Date();
 
     // No single write may leave the creation date after the modification date.
     QStringList order;
@@ -254,15 +251,13 @@ private slots:
     QCOMPARE(DayOffsetSeconds(std::numeric_limits<int>::min()), qint64(-2147483648LL) * 86400);
     // Month and year offsets at the ends of the 32-bit range stay defined and inside Date.
     Date c = At(2000, 12, 31), m = At(2000, 12, 31);
-    ItemValues v;
-    v.dMonth = std::numeric_limits<int>::max();
-    v.dYear = std::numeric_limits<int>::max();
-    v.FirstDate = Date::FromTotalSeconds(0);
     Snapshot snap{true, true, true, false, 0, 1, 0, DayOffsetSeconds(std::numeric_limits<int>::max())};
-    ComputeNewDates(c, m, snap, v);
+    snap.dMonth = std::numeric_limits<int>::max();
+    snap.dYear = std::numeric_limits<int>::max();
+    ComputeNewDates(c, m, snap);
     QVERIFY(c.Year() <= Date::MaxYear);
-    v.dMonth = v.dYear = std::numeric_limits<int>::min();
-    ComputeNewDates(c, m, snap, v);
+    snap.dMonth = snap.dYear = std::numeric_limits<int>::min();
+    ComputeNewDates(c, m, snap);
     QCOMPARE(Sql(c), Sql(At(1904, 1, 1)));
   }
 
@@ -284,7 +279,6 @@ private slots:
     FolderItem(h).SetModificationDate(At(1991, 1, 1));
 
     FakeHost host;
-    host.values.FirstDate = Date::FromTotalSeconds(0);
     host.rows = {FolderItem(a), FolderItem(b), FolderItem(b + "/f1"), FolderItem(a + "/f2"),
                  FolderItem(e), FolderItem(h)};
     const Result result = RunOn(1, Snapshot{}, host);
@@ -318,7 +312,6 @@ private slots:
     FolderItem(q).SetModificationDate(At(2001, 1, 1));
 
     FakeHost host;
-    host.values.FirstDate = Date::FromTotalSeconds(0);
     host.rows = {FolderItem(p), FolderItem(q), FolderItem(q + "/g"), FolderItem(p + "/f")};
     // Looks at Cancel: Q's turn (1), after Q's child g (2), after Q's scan (3), after Q's row
     // (4), P's turn (5), after P's first child Q (6): the stop comes inside P's scan.
@@ -382,7 +375,6 @@ private slots:
   void cancelAfterRowFive() {
     Worker::SetSliceMilliseconds(0);  // every yield goes back to the event loop
     FakeHost host;
-    host.values.FirstDate = Date::FromTotalSeconds(0);
     QStringList paths;
     for (int i = 0; i < 10; ++i) {
       paths << NewPath();
@@ -404,8 +396,6 @@ private slots:
   void refusedWriteAmongGoodOnes() {
     const QString good1 = NewPath(), good2 = NewPath(), link = NewPath("link");
     FakeHost host;
-    host.values.d = At(2015, 3, 10);
-    host.values.FirstDate = Date::FromTotalSeconds(0);
     host.rows << MakeFile(good1, At(2010, 1, 1), At(2011, 1, 1));
     QVERIFY(::symlink(QFile::encodeName(good1).constData(), QFile::encodeName(link).constData()) == 0);
     host.rows << FolderItem(link);
