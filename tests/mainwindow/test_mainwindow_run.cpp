@@ -3,26 +3,40 @@
 #include "engine/FileListModel.h"
 #include "mainwindow/DropGroupBox.h"
 #include "mainwindow/FileListBox.h"
+#include "mainwindow/UpDownArrows.h"
 #include "mainwindow/winMain.h"
+#include "controls/NumberField.h"
 #include "platform/Seams.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
+#include <functional>
 #include <unistd.h>
 
 namespace {
 Date At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return Date::FromFields(y, mo, d, h, mi, s);
 }
+// A date as a table cell: wall-clock seconds.
+struct Wall {
+  qint64 secs = 0;
+  Wall() = default;
+  Wall(const Date& d) : secs(d.TotalSecondsExact()) {}
+  operator Date() const { return Date::FromTotalSeconds(secs); }
+};
 }  // namespace
+
+Q_DECLARE_METATYPE(Wall)
 
 class TestMainwindowRun : public QObject {
   Q_OBJECT
@@ -250,6 +264,122 @@ private slots:
     QCOMPARE(FolderItem(paths.last()).ModificationDate().SQLDateTime(), At(2011, 1, 10).SQLDateTime());
     w->chkDate->setChecked(true);
     w->ChkTime->setChecked(true);
+  }
+
+  // While a run yields, the user loads a settings file, types offsets, clicks arrows and drops
+  // a date on "New date:". None of it reaches the run: every item ends with the values that
+  // were confirmed; the window keeps the new ones for the next run.
+  void runKeepsTheConfirmedValues_data() {
+    QTest::addColumn<int>("mode");   // date mode and time mode
+    QTest::addColumn<Wall>("newC");
+    QTest::addColumn<Wall>("newM");
+    QTest::newRow("absolute date and time")
+        << int(DateTimeMode::Absolute) << Wall(At(2020, 1, 1)) << Wall(At(2020, 1, 1));
+    // +1 day, +1 month, +1 year, +01:00:00 from 2010-01-01 00:00 and 2011-06-15 12:00.
+    QTest::newRow("offsets") << int(DateTimeMode::Offset) << Wall(At(2011, 2, 2, 1, 0, 0))
+                             << Wall(At(2012, 7, 16, 13, 0, 0));
+  }
+  void runKeepsTheConfirmedValues() {
+    QFETCH(int, mode);
+    QFETCH(Wall, newC);
+    QFETCH(Wall, newM);
+    const int n = 2000;
+    QStringList paths;
+    for (int i = 0; i < n; ++i)
+      paths << MakeFile(QString("keep%1-%2").arg(mode).arg(i), At(2010, 1, 1), At(2011, 6, 15, 12));
+    List(paths);
+    const QString dropped = MakeFile(QString("dropped%1").arg(mode), At(1980, 1, 1), At(1981, 2, 3, 4, 5, 6));
+    const QString settings = mDir.filePath(QString("during%1.dvs").arg(mode));
+    QFile f(settings);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Files=true\nFolders=true\nAliases=true\nHidden=true\nContents=true\n"
+            "CreationDate=true\nModificationDate=true\nDate=true\nDateMode=2\n"
+            "DateValue=1999/09/09\nDateOffset=-7\nMonthOffset=5\nYearOffset=-3\nTime=true\n"
+            "TimeMode=2\nTimeValue=09:09:09\nTimeOffset=-5400");
+    f.close();
+
+    // The confirmed values.
+    w->chkCreationDate->setChecked(true);
+    w->chkModificationDate->setChecked(true);
+    w->chkDate->setChecked(true);
+    w->ChkTime->setChecked(true);
+    w->rbtnDateMode(mode)->setChecked(true);
+    w->rbtnTimeMode(mode)->setChecked(true);
+    w->d = At(2020, 1, 1);
+    w->UpdateDate();
+    w->UpdateTime();
+    w->dDay = w->dMonth = w->dYear = 1;
+    w->UpdateDateOffset();
+    w->dd.SetHMS(1, 0, 0);
+    w->ddSign = 1;
+    w->UpdateTimeOffset();
+
+    // One change of the window at each turn of the event loop once the run has begun.
+    auto drop = [&] {
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(dropped)});
+      w->GroupNewDate_DropObject(&data);
+    };
+    const QList<std::function<void()>> changes = {
+        [&] { QVERIFY(w->LoadSettings(FolderItem(settings))); },
+        [&] {
+          w->stDay->setText("12");
+          w->stMonth->setText("-9");
+          w->stYear->setText("40");
+        },
+        [&] {
+          emit w->udDay->Up();
+          emit w->udMonth->Down();
+          emit w->udYear->Up();
+          emit w->udHour->Up();
+          emit w->udMinute->Down();
+          emit w->udHour1->Up();
+          emit w->udPosNeg1->Up();
+        },
+        drop,
+    };
+    int next = 0, doneAtLast = -1;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (next >= changes.size() || !w->threadChangeDate.IsRunning()) return;
+      if (FolderItem(paths[0]).ModificationDate().SQLDateTime() != Date(newM).SQLDateTime()) return;
+      changes[next++]();
+      if (next == changes.size())
+        doneAtLast = int(std::count_if(paths.begin(), paths.end(), [&](const QString& p) {
+          return FolderItem(p).ModificationDate().SQLDateTime() == Date(newM).SQLDateTime();
+        }));
+    });
+    Worker::SetSliceMilliseconds(0);
+    Seams::Script script;
+    script.msgBoxAnswers = {MsgOK};
+    Seams::ScriptGuard guard(script);
+    watch.start();
+    w->Run(RunKind::Apply);
+    WaitForRun();
+    watch.stop();
+    Worker::SetSliceMilliseconds(10);
+
+    QCOMPARE(next, int(changes.size()));
+    QVERIFY2(doneAtLast > 0 && doneAtLast < n, qPrintable(QString::number(doneAtLast)));
+    QCOMPARE(script.msgBoxes.size(), 1);   // the confirmation only: nothing was refused
+    int wrong = 0;
+    for (const QString& p : paths) {
+      const FolderItem item(p);
+      if (item.CreationDate().SQLDateTime() != Date(newC).SQLDateTime() ||
+          item.ModificationDate().SQLDateTime() != Date(newM).SQLDateTime())
+        ++wrong;
+    }
+    QCOMPARE(wrong, 0);
+    QCOMPARE(w->lFiles->SelectedRows().size(), qsizetype(n));
+    // The window holds what was done during the run, for the next one.
+    QCOMPARE(w->d.SQLDateTime(), At(1981, 2, 3, 4, 5, 6).SQLDateTime());
+    QCOMPARE(w->dDay, 13);
+    QCOMPARE(w->dMonth, -10);
+    QCOMPARE(w->dYear, 41);
+    QCOMPARE(w->dd.Hour(), 2);
+    QCOMPARE(w->ddSign, 1);
+    QVERIFY(w->rbtnDateMode(int(DateTimeMode::Absolute))->isChecked());
   }
 
   void refusedItemReportedAtTheEnd() {
