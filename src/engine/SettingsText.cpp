@@ -1,5 +1,6 @@
 #include "engine/SettingsText.h"
 #include "platform/SafeWrite.h"
+#include "platform/SmallFile.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -8,13 +9,7 @@
 
 #include <array>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace SettingsText {
 namespace {
@@ -59,8 +54,6 @@ bool IsBinary(const QByteArray& data) {
   }
   return false;
 }
-
-QString SystemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 }  // namespace
 
@@ -234,41 +227,15 @@ std::optional<QString> ReadFile(const QString& path, QString* error) {
     return std::nullopt;
   };
   if (path.isEmpty()) return fail(QStringLiteral("No file."));
-  const QByteArray name = QFile::encodeName(path);
-  // Non-blocking: a FIFO must never hold the window; fstat then refuses it.
-  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return fail(SystemError(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return fail(SystemError(err));
+  SmallFile file = ReadSmallFile(path, MaxFileSize);
+  switch (file.status) {
+    case SmallFile::Status::Ok: break;
+    case SmallFile::Status::SystemError: return fail(file.systemMessage());
+    case SmallFile::Status::NotRegularFile: return fail(QStringLiteral("Not a settings file."));
+    case SmallFile::Status::TooLarge:
+      return fail(QStringLiteral("The file is too large for a settings file."));
   }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return fail(QStringLiteral("Not a settings file."));
-  }
-  if (st.st_size > MaxFileSize) {
-    ::close(fd);
-    return fail(QStringLiteral("The file is too large for a settings file."));
-  }
-  QByteArray data;
-  data.resize(MaxFileSize + 1);
-  qint64 total = 0;
-  while (total < data.size()) {
-    const ssize_t got = ::read(fd, data.data() + total, size_t(data.size() - total));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return fail(SystemError(err));
-    }
-    if (got == 0) break;
-    total += got;
-  }
-  ::close(fd);
-  if (total > MaxFileSize) return fail(QStringLiteral("The file is too large for a settings file."));
-  data.truncate(total);
+  QByteArray& data = file.bytes;
   if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
   if (IsBinary(data)) return fail(QStringLiteral("Not a settings file."));
   return QString::fromUtf8(data);

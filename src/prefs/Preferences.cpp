@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include "platform/SafeWrite.h"
+#include "platform/SmallFile.h"
 #include <QStandardPaths>
 #include <limits>
 
@@ -172,19 +173,17 @@ bool Preferences::ReadFile() {
   }
   const QString path = FilePath();
   if (path.isEmpty()) return false;
-  QFileInfo info(path);
-  if (!info.exists() || !info.isFile()) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QString text = QString::fromUtf8(file.read(MaxFileBytes));
-  file.close();
+  const SmallFile file = ReadSmallFile(path, MaxFileBytes, true);
+  if (!file.ok()) return false;
+  const QString text = QString::fromUtf8(file.bytes);
 
   const qsizetype first = text.indexOf(kKeyOpen);
   if (first < 0) return false;
   if (text.indexOf(kKeyClose, first) < 0) return false;
 
-  // Every search starts past the previous one, and a missing marker ends the reading, so the
-  // loop is linear in the file's length whatever the file holds.
+  // Every search starts past the previous one and the next key is looked for after the value
+  // just read, so nothing is scanned twice and the loop is linear in the file's length whatever
+  // the file holds. A missing marker ends the reading.
   qsizetype from = 0;
   for (;;) {
     const qsizetype k = text.indexOf(kKeyOpen, from);
@@ -199,7 +198,7 @@ bool Preferences::ReadFile() {
     if (valueEnd < 0) break;
     Put(FromXML(text.mid(keyStart, keyEnd - keyStart)),
         FromXML(text.mid(valueStart, valueEnd - valueStart)));
-    from = valueStart + 1;
+    from = valueEnd + kStringClose.size();
   }
   return true;
 }

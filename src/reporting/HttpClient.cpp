@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstring>
+
 namespace {
 QString gServerBase;
 int gSecondMs = 1000;
@@ -24,6 +26,35 @@ QNetworkRequest MakeRequest(const QUrl& url) {
   return request;
 }
 
+// Upload data that can be read once only. After a reply it could not parse, the network stack
+// sends a request again on its own; with nothing to read a second time it reports an error
+// instead, so one click posts one report.
+class ReadOnceDevice : public QIODevice {
+public:
+  ReadOnceDevice(const QByteArray& data, QObject* parent) : QIODevice(parent), mData(data) {
+    open(QIODevice::ReadOnly);
+  }
+  bool isSequential() const override { return true; }
+  bool reset() override { return false; }
+  bool seek(qint64) override { return false; }
+  qint64 bytesAvailable() const override { return mData.size() - mPos + QIODevice::bytesAvailable(); }
+  bool atEnd() const override { return mPos >= mData.size() && QIODevice::bytesAvailable() == 0; }
+
+protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    const qint64 n = qMin<qint64>(maxSize, mData.size() - mPos);
+    if (n <= 0) return mPos >= mData.size() ? -1 : 0;
+    std::memcpy(data, mData.constData() + mPos, size_t(n));
+    mPos += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+  QByteArray mData;
+  qint64 mPos = 0;
+};
+
 void UseNoProxyForLoopback(QNetworkAccessManager* manager, const QUrl& url) {
   const QHostAddress host(url.host());
   if (url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback()))
@@ -31,7 +62,15 @@ void UseNoProxyForLoopback(QNetworkAccessManager* manager, const QUrl& url) {
 }
 }  // namespace
 
-HTTPSocket::HTTPSocket(QObject* parent) : QObject(parent), mManager(new QNetworkAccessManager(this)) {}
+HTTPSocket::HTTPSocket(QObject* parent)
+    : QObject(parent), mManager(new QNetworkAccessManager(this)), mGetLimit(new QTimer(this)) {
+  mGetLimit->setSingleShot(true);
+  connect(mGetLimit, &QTimer::timeout, this, [this] {
+    if (!mReply || mReply->isFinished()) return;
+    mGaveUp = true;
+    mReply->abort();  // finished follows, and FinishGet reports the error
+  });
+}
 
 HTTPSocket::~HTTPSocket() { Close(); }
 
@@ -105,7 +144,11 @@ QString HTTPSocket::Post(const QString& address, int timeoutSeconds) {
   UseNoProxyForLoopback(mManager, url);
   QNetworkRequest request = MakeRequest(url);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
-  QNetworkReply* reply = mManager->post(request, mForm);
+  request.setHeader(QNetworkRequest::ContentLengthHeader, mForm.size());
+  request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+  auto* upload = new ReadOnceDevice(mForm, this);
+  QNetworkReply* reply = mManager->post(request, upload);
+  upload->setParent(reply);
   mReply = reply;
 
   QEventLoop loop;
@@ -165,6 +208,7 @@ void HTTPSocket::Get(const QString& address) {
   mStatusCode = 0;
   mBody.clear();
   mTooLong = false;
+  mGaveUp = false;
   mUrl = address;
 
   const QUrl url(address);
@@ -172,6 +216,8 @@ void HTTPSocket::Get(const QString& address) {
   QNetworkRequest request = MakeRequest(url);
   request.setTransferTimeout(qMax(1, mGetTimeoutSeconds) * gSecondMs);
   mReply = mManager->get(request);
+  // The transfer time-out restarts with every byte; this one does not.
+  mGetLimit->start(qMax(1, mOverallSeconds) * gSecondMs);
   connect(mReply, &QNetworkReply::readyRead, this, [this] {
     if (!mReply) return;
     const QByteArray chunk = mReply->readAll();
@@ -188,6 +234,7 @@ void HTTPSocket::Get(const QString& address) {
 void HTTPSocket::FinishGet() {
   QNetworkReply* reply = mReply;
   if (!reply) return;
+  mGetLimit->stop();
   mReply = nullptr;
   reply->disconnect(this);
   reply->deleteLater();
@@ -198,7 +245,7 @@ void HTTPSocket::FinishGet() {
   }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   mStatusCode = status.isValid() ? status.toInt() : 0;
-  mErrorCode = mTooLong ? -1 : ErrorNumber(reply, mStatusCode);
+  mErrorCode = (mTooLong || mGaveUp) ? -1 : ErrorNumber(reply, mStatusCode);
   if (mErrorCode != 0) {
     Event_Error(mErrorCode);
     return;
@@ -209,6 +256,7 @@ void HTTPSocket::FinishGet() {
 }
 
 void HTTPSocket::Close() {
+  mGetLimit->stop();
   if (!mReply) return;
   QNetworkReply* reply = mReply;
   mReply = nullptr;

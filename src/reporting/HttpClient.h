@@ -1,6 +1,7 @@
 #pragma once
 // HTTPSocket: the program's HTTP client over QNetworkAccessManager.
-//  - Get: returns at once; the page arrives later in Event_PageReceived on the event loop.
+//  - Get: returns at once; the page arrives later in Event_PageReceived on the event loop. It
+//    gives up after a time-out without progress and after the same overall limit as a Post.
 //  - Post: a form post that waits for the reply while the user interface keeps running, and
 //    gives up after a time-out without progress (the time restarts when the connection is made
 //    and whenever more of the reply arrives), after an overall limit, or when the reply grows
@@ -16,6 +17,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 using FormFields = QList<QPair<QString, QString>>;
@@ -71,14 +73,16 @@ private:
   static int ErrorNumber(QNetworkReply* reply, int status);
 
   QNetworkAccessManager* mManager;
+  QTimer* mGetLimit;  // overall limit of a Get
   QNetworkReply* mReply = nullptr;
   QByteArray mForm;
   QByteArray mBody;
   QString mUrl;
   bool mTooLong = false;
+  bool mGaveUp = false;
   int mErrorCode = 0;
   int mStatusCode = 0;
   qint64 mMaxBody = 1024 * 1024;
-  int mOverallSeconds = 60;      // overall limit of a Post
+  int mOverallSeconds = 60;      // overall limit of a Post or a Get
   int mGetTimeoutSeconds = 30;   // no-progress limit of a Get
 };

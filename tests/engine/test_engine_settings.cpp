@@ -224,7 +224,7 @@ private slots:
     QVERIFY(!ok);
     QVERIFY(!error.isEmpty());
     QCOMPARE(SettingsText::ReadFile(path).value_or("?"), QStringLiteral("Files=true"));
-    QCOMPARE(QDir(mDir.path()).entryList({"keep.dvs*"}, QDir::Files | QDir::Hidden),
+    QCOMPARE(QDir(mDir.path()).entryList({"*keep.dvs*"}, QDir::Files | QDir::Hidden),
              QStringList{"keep.dvs"});
 
     // A folder that cannot exist.

@@ -32,6 +32,8 @@ QList<LineStyle> Lines(QTextEdit* field) {
 class TestInfoAbout : public QObject {
   Q_OBJECT
 private slots:
+  // The window's menu bar is built on first use and outlives the window.
+  void cleanupTestCase() { MenuBar1::release(); }
   void cleanup() {
     if (AboutWindow* w = AboutWindow::existing()) w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

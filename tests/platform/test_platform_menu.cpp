@@ -95,6 +95,7 @@ class TestPlatformMenu : public QObject {
   Q_OBJECT
 private slots:
   void cleanup() { MenuBar1::SetFrontWindowForTest(nullptr); }
+  void cleanupTestCase() { MenuBar1::release(); }
   void wholeBarMatchesTables();
   void shortcutText_data();
   void shortcutText();

@@ -42,6 +42,31 @@ Task thrower(int afterItems) {
   throw std::runtime_error("deep failure");
 }
 
+// Bodies take what they touch as parameters: a coroutine's parameters live in its frame, while
+// a capturing coroutine lambda's closure would die when Run returns.
+Task countTo(int n, int& count) {
+  for (int i = 0; i < n; ++i) co_await step(count);
+}
+
+Task countUntil(const bool& cancel, int& count) {
+  while (true) {
+    co_await step(count);
+    if (cancel) co_return;
+  }
+}
+
+Task countWhile(int n, const bool& stop, int& count) {
+  for (int i = 0; i < n && !stop; ++i) co_await step(count);
+}
+
+Task catchDeep(QString& caught) {
+  try {
+    co_await thrower(3);
+  } catch (const std::exception& e) {
+    caught = e.what();
+  }
+}
+
 void runUntilFinished(Worker& w, int timeoutMs = 30000) {
   QEventLoop loop;
   QObject::connect(&w, &Worker::Finished, &loop, &QEventLoop::quit);
@@ -67,9 +92,7 @@ private slots:
       last = now;
       ++beats;
     });
-    w.Run([&]() -> Task {
-      for (int i = 0; i < 100000; ++i) co_await step(count);
-    });
+    w.Run([&] { return countTo(100000, count); });
     QVERIFY(w.IsRunning());
     QCOMPARE(count, 0);  // Run returns before the body starts
     clock.start();
@@ -86,12 +109,7 @@ private slots:
     Worker w;
     bool cancel = false;
     int count = 0, atCancel = -1;
-    w.Run([&]() -> Task {
-      while (true) {
-        co_await step(count);
-        if (cancel) co_return;
-      }
-    });
+    w.Run([&] { return countUntil(cancel, count); });
     QTimer::singleShot(50, [&] { cancel = true; atCancel = count; });
     runUntilFinished(w, 10000);
     QVERIFY(!w.IsRunning());
@@ -104,9 +122,7 @@ private slots:
     bool stop = false, finished = false, otherEventRan = false;
     int count = 0;
     connect(&w, &Worker::Finished, [&] { finished = true; });
-    w.Run([&]() -> Task {
-      for (int i = 0; i < 1000000 && !stop; ++i) co_await step(count);
-    });
+    w.Run([&] { return countWhile(1000000, stop, count); });
     QTest::qWait(20);
     QVERIFY(w.IsRunning());
     // With the stop flag set, Wait drives the body to its end right here; nothing else runs.
@@ -128,13 +144,7 @@ private slots:
     // Caught by the awaiting coroutine.
     Worker w;
     QString caught;
-    w.Run([&]() -> Task {
-      try {
-        co_await thrower(3);
-      } catch (const std::exception& e) {
-        caught = e.what();
-      }
-    });
+    w.Run([&] { return catchDeep(caught); });
     runUntilFinished(w);
     QCOMPARE(caught, QString("deep failure"));
     QVERIFY(app->escaped.isEmpty());
@@ -142,7 +152,7 @@ private slots:
     // Not caught: it leaves the event-loop callback, the worker has ended and said so.
     bool finished = false;
     connect(&w, &Worker::Finished, [&] { finished = true; });
-    w.Run([&]() -> Task { co_await thrower(2); });
+    w.Run([] { return thrower(2); });
     runUntilFinished(w);
     QVERIFY(finished);
     QVERIFY(!w.IsRunning());
@@ -150,7 +160,7 @@ private slots:
 
     // And a worker can run again afterwards.
     int count = 0;
-    w.Run([&]() -> Task { co_await step(count); });
+    w.Run([&] { return step(count); });
     runUntilFinished(w);
     QCOMPARE(count, 1);
   }

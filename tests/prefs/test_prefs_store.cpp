@@ -1,9 +1,11 @@
 // The preferences store on real files in a throwaway config folder.
 #include "prefs/Preferences.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/resource.h>
 
 class TestPrefsStore : public QObject {
   Q_OBJECT
@@ -249,6 +251,45 @@ private slots:
     Preferences p = store();
     QVERIFY(p.ReadFile());
     QCOMPARE(p.Keys(), QStringList{"a"});
+  }
+
+  // Values that never close until the very end: each key used to rescan and copy the rest of
+  // the file. Reading, and a write of what was read, stay linear in time and memory.
+  void unterminatedValuesStayLinear_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("keys");
+    // Just under the 1 MiB the reader takes.
+    const QByteArray sameKey = QByteArray("<key>x</key><string>").repeated(50000) + "</string>";
+    QByteArray distinct;
+    for (int i = 0; distinct.size() < 256 * 1024; ++i)
+      distinct += "<key>k" + QByteArray::number(i) + "</key><string>";
+    distinct += "</string>";
+    QTest::newRow("same key, 1 MiB") << sameKey << QStringList{"x"};
+    QTest::newRow("distinct keys, 256 KiB") << distinct << QStringList{"k0"};
+  }
+  void unterminatedValuesStayLinear() {
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, keys);
+    QDir().mkpath(mConfig);
+    writeRaw(content);
+    struct rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer clock;
+    clock.start();
+    Preferences p = store();
+    QVERIFY(p.ReadFile());
+    p.WriteFile();
+    const qint64 ms = clock.elapsed();
+    struct rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    QCOMPARE(p.Keys(), keys);
+    // The one value read holds the rest of the file.
+    QVERIFY(p.Get(keys.first(), "").toString().size() > content.size() / 2);
+    // Generous bounds: the quadratic reader took half a minute and gigabytes here.
+    QVERIFY2(ms < 5000, qPrintable(QString::number(ms) + " ms"));
+    const qint64 grownKiB = after.ru_maxrss - before.ru_maxrss;
+    QVERIFY2(grownKiB < 200 * 1024, qPrintable(QString::number(grownKiB) + " KiB"));
+    QVERIFY(readRaw().size() < 8 * content.size());
   }
 
   void numberText_data() {

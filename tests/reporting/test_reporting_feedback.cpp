@@ -24,6 +24,8 @@ private slots:
   void post();
   void refusedConnection();
   void overallAndSizeLimits();
+  void malformedReplyIsPostedOnce_data();
+  void malformedReplyIsPostedOnce();
 };
 
 void TestReportingFeedback::formFields_data() {
@@ -161,6 +163,30 @@ void TestReportingFeedback::overallAndSizeLimits() {
   QVERIFY(!SystemModule::SendFeedback("s", "b", answer, &socket));
   QCOMPARE(socket.ErrorCode(), -1);
   QCOMPARE(answer.size(), 1024 * 1024);
+}
+
+void TestReportingFeedback::malformedReplyIsPostedOnce_data() {
+  QTest::addColumn<QByteArray>("raw");
+  QTest::newRow("garbage status line") << QByteArray("GARBAGE\r\n\r\nbody");
+  QTest::newRow("HTTP/0.9 answer") << QByteArray("<html>Datovane - Feeback submitted successfully</html>");
+  QTest::newRow("huge status") << QByteArray("HTTP/1.0 99999999999 Big\r\nContent-Length: 2\r\n\r\nok");
+  QTest::newRow("status line cut") << QByteArray("HTTP/1.");
+  QTest::newRow("headers never end") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n");
+}
+
+// The network stack must not send the report again on its own: one click, one post.
+void TestReportingFeedback::malformedReplyIsPostedOnce() {
+  QFETCH(QByteArray, raw);
+  HttpTestServer server;
+  HttpTestServer::Reply reply;
+  reply.raw = raw;
+  server.on("/cgi-sys/FormMail.cgi", reply);
+  HTTPSocket::SetServerBaseUrl(server.baseUrl());
+  HTTPSocket socket;
+  QString answer;
+  SystemModule::SendFeedback("Crash Report", "body", answer, &socket);
+  QTest::qWait(300);  // room for a resend, which must not come
+  QCOMPARE(server.requests().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestReportingFeedback)

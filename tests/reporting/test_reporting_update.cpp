@@ -35,6 +35,7 @@ private slots:
   void visitWebsite();
   void refusedConnectionIsSilent();
   void secondCheckReplacesFirst();
+  void tricklingServerEndsAtOverallLimit();
 
 private:
   // Runs one check against the server and returns the dialogs it showed.
@@ -205,6 +206,26 @@ void TestReportingUpdate::secondCheckReplacesFirst() {
   QTest::qWait(400);  // time for a late answer to the first request, which must not come
   QCOMPARE(script.messageDialogs.size(), 1);
   QCOMPARE(script.messageDialogs[0].message, QString("Your version is up to date."));
+}
+
+// A server that sends a byte now and then never lets the no-progress timer run out; the
+// overall limit still ends the check, silently.
+void TestReportingUpdate::tricklingServerEndsAtOverallLimit() {
+  HTTPSocket::SetSecondForTesting(10);  // the 60 s limit becomes 0.6 s
+  HttpTestServer server;
+  HttpTestServer::Reply trickle;
+  trickle.body = Join(Bumped(0, 1)).toUtf8() + QByteArray(200, ' ');
+  trickle.dripBytes = 1;
+  trickle.dripIntervalMs = 50;  // 10 s for the whole body
+  server.on("/version/Datovane.ver", trickle);
+  HTTPSocket::SetServerBaseUrl(server.baseUrl());
+  Seams::Script script;
+  Seams::ScriptGuard guard(script);
+  AboutModule::CheckUpdate(false);
+  UpdateCheckSocket* socket = AboutModule::mUpdateCheckSocket();
+  QVERIFY(QTest::qWaitFor([&] { return !socket->IsBusy(); }, 5000));
+  QCOMPARE(socket->ErrorCode(), -1);
+  QVERIFY(script.messageDialogs.isEmpty());
 }
 
 QTEST_MAIN(TestReportingUpdate)

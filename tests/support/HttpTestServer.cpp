@@ -131,6 +131,11 @@ void HttpTestServer::answer(QTcpSocket* socket, const Request& request) {
       guard->disconnectFromHost();
       return;
     }
+    if (!reply.raw.isEmpty()) {
+      guard->write(reply.raw);
+      guard->disconnectFromHost();
+      return;
+    }
     int status = reply.status;
     QByteArray head;
     QList<QPair<QByteArray, QByteArray>> headers = reply.headers;

@@ -1,8 +1,8 @@
 #pragma once
 // A real HTTP server on 127.0.0.1 (a free port) for tests, answering from a per-path script:
 // status, headers, body, a delay before the answer, a slow drip of the body, a stall after part
-// of it, a redirect, or a connection closed without any answer. It runs on the test's thread,
-// so it answers while the code under test waits in an event loop.
+// of it, a redirect, a connection closed without any answer, or raw bytes of any shape. It runs
+// on the test's thread, so it answers while the code under test waits in an event loop.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -27,6 +27,7 @@ public:
     QByteArray redirectTo;      // answer 302 with this Location
     bool closeWithoutReply = false;
     bool sendContentLength = true;
+    QByteArray raw;             // when set: these exact bytes instead of a reply, then close
   };
   struct Request {
     QByteArray method;
