@@ -1,12 +1,21 @@
 // The file-list model: batched announcements, one-pass removal, the private row drag type.
 #include "engine/FileListModel.h"
 #include "platform/Exceptions.h"
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
+// Every model here runs under Qt's model checker: it holds each announcement (the batched
+// appends, the removals by block or by one reset) against what the model answers before and
+// after, and fails the test on the first mismatch.
+class CheckedModel : public FileListModel {
+public:
+  QAbstractItemModelTester tester{this, QAbstractItemModelTester::FailureReportingMode::QtTest};
+};
+
 FileListRow NamedRow(const QString& name, int depth = 0) {
   FileListRow row;
   row.name = name;
@@ -35,7 +44,7 @@ private slots:
   // Many appends within one turn of the event loop reach the views as one insertion, while
   // the row accessors see every row at once.
   void appendsAreAnnouncedOncePerTurn() {
-    FileListModel model;
+    CheckedModel model;
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     for (int i = 0; i < 500; ++i) model.AddRow(NamedRow(QString("r%1").arg(i), i % 3));
     QCOMPARE(model.ListCount(), 500);
@@ -88,7 +97,7 @@ private slots:
     QFETCH(int, count);
     QFETCH(QList<int>, remove);
     QFETCH(QStringList, remaining);
-    FileListModel model;
+    CheckedModel model;
     for (const QString& name : RowNames(count)) model.AddRow(NamedRow(name));
     model.Flush();
     model.RemoveRows(remove);
@@ -99,17 +108,25 @@ private slots:
 
   // Rows still waiting for their batch are removed as well, and the views stay consistent.
   void removeIncludesUnannouncedRows() {
-    FileListModel model;
+    CheckedModel model;
     for (const QString& name : RowNames(3)) model.AddRow(NamedRow(name));
     model.RemoveRows({0, 2});
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(Names(model), QStringList{"r1"});
     QCoreApplication::processEvents();
     QCOMPARE(model.rowCount(), 1);
+
+    // Clearing drops announced and waiting rows alike.
+    model.AddRow(NamedRow("waiting"));
+    model.Clear();
+    QCOMPARE(model.ListCount(), 0);
+    QCOMPARE(model.rowCount(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(model.rowCount(), 0);
   }
 
   void datesAndHeading() {
-    FileListModel model;
+    CheckedModel model;
     model.AddRow(NamedRow("a"));
     model.Flush();
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
@@ -169,7 +186,7 @@ private slots:
   }
 
   void modelDragCarriesFirstRow() {
-    FileListModel model;
+    CheckedModel model;
     for (const QString& name : RowNames(20)) model.AddRow(NamedRow(name));
     model.Flush();
     std::unique_ptr<QMimeData> data(model.mimeData({model.index(12, 0), model.index(12, 1)}));
