@@ -244,15 +244,15 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
         // Drops the folder's old listing too, so a subfolder written a moment ago is seen
         // with its new date.
         if (!(readable = ReadFresh(item, &reason))) break;
-        qint64 latest = 0;
         FolderItem best;
         Date bestDate = item.ModificationDate();
         for (int k = 1; k <= item.Count(); ++k) {
           FolderItem child = item.TrueItem(k);
           if (child && !child.Alias() && child.Visible() && child.Exists()) {
             const Date m = child.ModificationDate();
-            if (latest < m.TotalSecondsExact()) {
-              latest = m.TotalSecondsExact();
+            // Compared as instants: in the repeated autumn hour the later wall-clock time
+            // need not be the newer one.
+            if (m.TotalSecondsExact() > 0 && (!best || m > bestDate)) {
               best = child;
               bestDate = m;
             }

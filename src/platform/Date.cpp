@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -88,7 +89,12 @@ Date::Fields Date::fields() const {
   return {c.y, c.m, c.d, int(sod / 3600), int(sod / 60 % 60), int(sod % 60)};
 }
 
-Date::Date() { mSecs = clampSecs(Clock::NowWallSeconds()); }
+Date::Date() { *this = Clock::Now(); }
+
+void Date::setSecs(qint64 secs) {
+  mSecs = clampSecs(secs);
+  mInstantKnown = false;
+}
 
 Date Date::FromFields(int year, int month, int day, int hour, int minute, int second) {
   Date d = FromTotalSeconds(0);
@@ -99,7 +105,7 @@ Date Date::FromFields(int year, int month, int day, int hour, int minute, int se
 
 Date Date::FromTotalSeconds(qint64 secs) {
   Date d(Uninitialized{});
-  d.mSecs = clampSecs(secs);
+  d.setSecs(secs);
   return d;
 }
 
@@ -120,7 +126,7 @@ int Date::DayOfWeek() const {
 // after another lands on exactly the day asked for, whatever the order and the starting date.
 void Date::setDate(qint64 y, qint64 mo, qint64 d) {
   const qint64 sod = floorMod(mSecs, kDay);
-  mSecs = clampSecs(wallSeconds(y, mo, d, 0, 0, 0) + sod);
+  setSecs(wallSeconds(y, mo, d, 0, 0, 0) + sod);
   mPending = (y >= MinYear && y <= MaxYear && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 &&
               d > daysInMonth(y, int(mo)));
   if (mPending) { mPendY = int(y); mPendM = int(mo); mPendD = int(d); }
@@ -136,7 +142,7 @@ void Date::setTime(qint64 h, qint64 mi, qint64 s) {
   qint64 y, mo, d;
   baseDate(y, mo, d);
   mPending = false;
-  mSecs = clampSecs(wallSeconds(y, mo, d, h, mi, s));
+  setSecs(wallSeconds(y, mo, d, h, mi, s));
 }
 
 void Date::SetYear(int v) { qint64 y, mo, d; baseDate(y, mo, d); setDate(v, mo, d); }
@@ -163,8 +169,32 @@ void Date::SetTotalSeconds(double secs) {
 qint64 Date::TotalSecondsExact() const { return mSecs; }
 
 void Date::SetTotalSecondsExact(qint64 secs) {
-  mSecs = clampSecs(secs);
+  setSecs(secs);
   mPending = false;
+}
+
+double Date::GMTOffset() const {
+  if (mHasOffset) return mOffset / 3600.0;
+  return double(mSecs - kUnixEpochWall - ToUnixTime()) / 3600.0;
+}
+
+void Date::SetGMTOffset(double hours) {
+  mInstantKnown = false;
+  mHasOffset = !std::isnan(hours);
+  if (!mHasOffset) return;
+  // No zone is more than a day away from UTC; anything further is no offset in force anywhere.
+  const double secs = std::clamp(hours * 3600.0, -double(kDay), double(kDay));
+  mOffset = qint32(std::llround(secs));
+}
+
+std::strong_ordering Date::Compare(const Date& a, const Date& b) {
+  // Offsets within one zone differ by far less than three days, so further apart the wall-clock
+  // order is the order of the instants and no time-zone look-up is needed.
+  constexpr qint64 kSlack = 3 * kDay;
+  const qint64 dw = a.mSecs - b.mSecs;
+  if (dw > kSlack || dw < -kSlack) return a.mSecs <=> b.mSecs;
+  if (const auto c = a.ToUnixTime() <=> b.ToUnixTime(); c != 0) return c;
+  return a.mSecs <=> b.mSecs;
 }
 
 QString Date::SQLDateTime() const {
@@ -279,13 +309,27 @@ Date Date::FromUnixTime(qint64 unixSeconds) {
     const qint64 u = unixSeconds > lim ? lim : (unixSeconds < -lim ? -lim : unixSeconds);
     return FromTotalSeconds(u + kUnixEpochWall);
   }
-  return FromTotalSeconds(wallSeconds(qint64(tmv.tm_year) + 1900, tmv.tm_mon + 1, tmv.tm_mday,
-                                      tmv.tm_hour, tmv.tm_min, tmv.tm_sec));
+  const qint64 wall = wallSeconds(qint64(tmv.tm_year) + 1900, tmv.tm_mon + 1, tmv.tm_mday,
+                                  tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
+  Date d = FromTotalSeconds(wall);
+  d.mHasOffset = true;
+  d.mOffset = qint32(tmv.tm_gmtoff);
+  // A moment beyond the supported years was saturated and is another instant now.
+  if (d.mSecs == wall) {
+    d.mInstant = unixSeconds;
+    d.mInstantKnown = true;
+  }
+  return d;
 }
 
 qint64 Date::ToUnixTime() const {
+  if (mInstantKnown) return mInstant;
   ensureTz();
   const qint64 wall = mSecs - kUnixEpochWall;  // the fields read as if they were UTC
+  mInstantKnown = true;
+  // The remembered offset wins while it is still in force at this wall-clock time: a date read
+  // in the second pass of a repeated hour is written back as that same instant.
+  if (mHasOffset && gmtOffsetAt(wall - mOffset) == mOffset) return mInstant = wall - mOffset;
   // The offset in force is one of those near the moment; a valid candidate maps back onto the
   // same wall-clock time. Of two (a repeated hour) the earlier one wins; of none (a skipped
   // hour) the offset before the change is used, which moves the time forward past the gap.
@@ -301,5 +345,5 @@ qint64 Date::ToUnixTime() const {
       found = true;
     }
   }
-  return found ? best : wall - before;
+  return mInstant = found ? best : wall - before;
 }

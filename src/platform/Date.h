@@ -46,9 +46,11 @@ public:
   qint64 TotalSecondsExact() const;     // exact 64-bit value
   void SetTotalSecondsExact(qint64 secs);
 
-  // Kept for the program's use; it does not shift the wall-clock fields.
-  double GMTOffset() const { return mGMTOffset; }
-  void SetGMTOffset(double hours) { mGMTOffset = hours; }
+  // The offset from UTC in hours: the one remembered from the instant the date was made from
+  // (or set here), else the one in force at the wall-clock time. Setting it never shifts the
+  // wall-clock fields; it only picks which of two instants a repeated wall-clock time means.
+  double GMTOffset() const;
+  void SetGMTOffset(double hours);
 
   QString SQLDateTime() const;  // "YYYY-MM-DD HH:MM:SS"
   QString SQLDate() const;      // "YYYY-MM-DD"
@@ -61,16 +63,19 @@ public:
   static std::optional<Date> ParseShortDate(const QString& text);
   static std::optional<Date> ParseShortDate(const QString& text, const QLocale& locale);
 
-  // File-system time (Unix seconds, UTC) through the local time zone. A local time inside a
-  // DST gap moves forward.
+  // File-system time (Unix seconds, UTC) through the local time zone. A date made from an
+  // instant converts back to exactly that instant while its fields are unchanged. After field
+  // changes, a repeated wall-clock time keeps the remembered offset when that is still one of
+  // its two, else takes the earlier instant; a local time inside a DST gap moves forward.
   static Date FromUnixTime(qint64 unixSeconds);
   qint64 ToUnixTime() const;
 
   static constexpr int MinYear = 1;
   static constexpr int MaxYear = 9999;
 
-  friend bool operator==(const Date& a, const Date& b) { return a.mSecs == b.mSecs; }
-  friend std::strong_ordering operator<=>(const Date& a, const Date& b) { return a.mSecs <=> b.mSecs; }
+  // Earlier, equal or later as instants (the wall-clock time breaks a tie, as in a DST gap).
+  friend bool operator==(const Date& a, const Date& b) { return Compare(a, b) == 0; }
+  friend std::strong_ordering operator<=>(const Date& a, const Date& b) { return Compare(a, b); }
 
 private:
   struct Uninitialized {};
@@ -80,9 +85,16 @@ private:
   void setDate(qint64 y, qint64 mo, qint64 d);
   void setTime(qint64 h, qint64 mi, qint64 s);
   void baseDate(qint64& y, qint64& mo, qint64& d) const;
+  void setSecs(qint64 secs);
+  static std::strong_ordering Compare(const Date& a, const Date& b);
 
   qint64 mSecs = 0;         // wall-clock seconds since 1904-01-01 00:00:00
-  double mGMTOffset = 0;
+  // The UTC offset (seconds) of the instant the date was made from, kept through field changes.
+  qint32 mOffset = 0;
+  bool mHasOffset = false;
+  // The instant the date stands for, once worked out (a date read from a file knows it at once).
+  mutable qint64 mInstant = 0;
+  mutable bool mInstantKnown = false;
   // A day set past its month's end (31 February on the way from 31 January to 15 February),
   // kept as typed until the next setter; the value itself is already carried into March.
   bool mPending = false;

@@ -34,7 +34,6 @@ struct Item {
 class FakeHost : public Host {
 public:
   QList<FolderItem> rows;
-  ItemValues values;
   int RowCount() const override { return int(rows.size()); }
   FolderItem RowItem(int row) const override { return rows.at(row); }
   void SetRowDates(int, const QString&, const QString&) override {}
@@ -42,7 +41,6 @@ public:
   void ScrollToRow(int) override {}
   void SetProgress(int, int) override {}
   bool Cancelled() const override { return false; }
-  ItemValues Values() const override { return values; }
 };
 
 Result RunOn(int kind, const Snapshot& snap, FakeHost& host) {
@@ -181,9 +179,8 @@ private slots:
         host.rows << FolderItem(tree.Path(it.path.endsWith(u'/') ? it.path.chopped(1) : it.path));
     }
     if (now) Clock::SetNowUnixSource([now] { return now; });
-    host.values.dNow = Date();
-    host.values.d = dFrom >= 0 ? FolderItem(host.rows[dFrom]).ModificationDate() : Date();
-    host.values.FirstDate = Date::FromTotalSeconds(0);
+    snap.dNow = Date();
+    snap.d = dFrom >= 0 ? host.rows[dFrom].ModificationDate() : Date();
 
     const Result result = RunOn(kind, snap, host);
     QCOMPARE(result.failedCount, 0);
@@ -211,9 +208,9 @@ private slots:
     QVERIFY(Make(tree, {"f", created, modified}));
     FakeHost host;
     host.rows << FolderItem(tree.Path("f"));
-    host.values.FirstDate = Date::FromTotalSeconds(0);
-    host.values.dYear = 200;
-    const Result result = RunOn(kApply, Snapshot{true, true, true, false, 0, kOffset, 0, 0}, host);
+    Snapshot snap{true, true, true, false, 0, kOffset, 0, 0};
+    snap.dYear = 200;
+    const Result result = RunOn(kApply, snap, host);
     QCOMPARE(result.failedCount, 1);
     const FolderItem item(tree.Path("f"));
     QCOMPARE(Stamp(item.CreationDate().ToUnixTime(), item.ModificationDate().ToUnixTime()),

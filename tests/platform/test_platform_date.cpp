@@ -2,6 +2,7 @@
 // conversion to and from file-system time. Registered once per time zone.
 #include "platform/Clock.h"
 #include "platform/Date.h"
+#include "support/RepeatedHour.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -140,6 +141,84 @@ private slots:
     const Date d;
     Clock::SetNowSource({});
     QCOMPARE(d.SQLDateTime(), QString("2010-12-22 17:41:26"));
+  }
+
+  // The repeated autumn hour of the zone: a date made from an instant names that instant while
+  // its fields are unchanged; after field arithmetic it keeps its offset where the wall-clock
+  // time still allows it, else takes the earlier instant. Instants are relative to the passes.
+  void repeatedHour_data() {
+    QTest::addColumn<int>("pass");           // 0 first pass, 1 second pass
+    QTest::addColumn<qint64>("readAt");      // the instant read: the pass plus this
+    QTest::addColumn<qint64>("wallShift");   // then added to TotalSeconds
+    QTest::addColumn<int>("expectPass");
+    QTest::addColumn<qint64>("expectAt");
+    QTest::newRow("read back, first pass") << 0 << qint64(0) << qint64(0) << 0 << qint64(0);
+    QTest::newRow("read back, second pass") << 1 << qint64(0) << qint64(0) << 1 << qint64(0);
+    QTest::newRow("a day on into the first pass") << 0 << qint64(-86400) << qint64(86400) << 0 << qint64(0);
+    QTest::newRow("a day back into the second pass") << 1 << qint64(86400) << qint64(-86400) << 1 << qint64(0);
+    QTest::newRow("an hour on into the first pass") << 0 << qint64(-3600) << qint64(3600) << 0 << qint64(0);
+    QTest::newRow("an hour back into the second pass") << 1 << qint64(3600) << qint64(-3600) << 1 << qint64(0);
+    QTest::newRow("an hour on out of the first pass") << 0 << qint64(0) << qint64(3600) << 1 << qint64(3600);
+    QTest::newRow("an hour back out of the second pass") << 1 << qint64(0) << qint64(-3600) << 0 << qint64(-3600);
+    QTest::newRow("an hour on out of the second pass") << 1 << qint64(0) << qint64(3600) << 1 << qint64(3600);
+    QTest::newRow("an hour back out of the first pass") << 0 << qint64(0) << qint64(-3600) << 0 << qint64(-3600);
+  }
+  void repeatedHour() {
+    QFETCH(int, pass);
+    QFETCH(qint64, readAt);
+    QFETCH(qint64, wallShift);
+    QFETCH(int, expectPass);
+    QFETCH(qint64, expectAt);
+    const RepeatedHour r = FindRepeatedHour();
+    if (!r.found) QSKIP("this zone has no repeated hour");
+    const qint64 passes[] = {r.first, r.second};
+    QCOMPARE(Date::FromUnixTime(r.first).SQLDateTime(), Date::FromUnixTime(r.second).SQLDateTime());
+
+    Date d = Date::FromUnixTime(passes[pass] + readAt);
+    d.SetTotalSecondsExact(d.TotalSecondsExact() + wallShift);
+    QCOMPARE(d.ToUnixTime(), passes[expectPass] + expectAt);
+    // Setting the fields to what they hold is field arithmetic too and moves nothing.
+    d.SetHMS(d.Hour(), d.Minute(), d.Second());
+    d.SetYMD(d.Year(), d.Month(), d.Day());
+    QCOMPARE(d.ToUnixTime(), passes[expectPass] + expectAt);
+    QCOMPARE(Date::FromUnixTime(d.ToUnixTime()).SQLDateTime(), d.SQLDateTime());
+  }
+
+  // The offset picks the pass; dates order as the instants they stand for.
+  void repeatedHourOffsetAndOrder() {
+    const RepeatedHour r = FindRepeatedHour();
+    if (!r.found) QSKIP("this zone has no repeated hour");
+    const Date first = Date::FromUnixTime(r.first), second = Date::FromUnixTime(r.second);
+    QCOMPARE(first.GMTOffset(), r.offsetBefore / 3600.0);
+    QCOMPARE(second.GMTOffset(), r.offsetAfter / 3600.0);
+
+    // Made from its fields, the wall-clock time means the earlier instant, as always.
+    Date typed = Date::FromTotalSeconds(second.TotalSecondsExact());
+    QCOMPARE(typed.ToUnixTime(), r.first);
+    QCOMPARE(typed.GMTOffset(), r.offsetBefore / 3600.0);
+    typed.SetGMTOffset(second.GMTOffset());
+    QCOMPARE(typed.ToUnixTime(), r.second);
+    QCOMPARE(typed, second);
+    typed.SetGMTOffset(first.GMTOffset());
+    QCOMPARE(typed.ToUnixTime(), r.first);
+    // An offset not in force at that time is passed over.
+    typed.SetGMTOffset(first.GMTOffset() + 5);
+    QCOMPARE(typed.ToUnixTime(), r.first);
+
+    QVERIFY(first < second);
+    QVERIFY(first != second);
+    QCOMPARE(first.SQLDateTime(), second.SQLDateTime());
+    // Late in the first pass and early in the second: the later wall-clock time is the earlier instant.
+    const Date lateFirst = Date::FromUnixTime(r.change - 60), earlySecond = Date::FromUnixTime(r.change + 60);
+    QVERIFY(lateFirst.TotalSecondsExact() > earlySecond.TotalSecondsExact());
+    QVERIFY(lateFirst < earlySecond);
+    QVERIFY(earlySecond > lateFirst);
+
+    // The clock read in the second pass.
+    Clock::SetNowUnixSource([&r] { return r.second; });
+    const Date now;
+    Clock::SetNowUnixSource({});
+    QCOMPARE(now.ToUnixTime(), r.second);
   }
 
   void shortDate_data() {
