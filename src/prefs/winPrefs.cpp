@@ -62,10 +62,10 @@ winPrefs::winPrefs() : QDialog(nullptr) {
   chkShowWarning = mUi->get<QCheckBox>("chkShowWarning");
   chkUpdateCheck = mUi->get<QCheckBox>("chkUpdateCheck");
 
-  connect(btnOK, &QPushButton::clicked, this, [this] { btnOK_Action(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancel_Action(); });
+  connect(btnOK, &QPushButton::clicked, this, &winPrefs::btnOK_Action);
+  connect(btnCancel, &QPushButton::clicked, this, &winPrefs::btnCancel_Action);
   // toggled fires for changes made in code as well; GUISet keeps SetGUI from asking.
-  connect(chkShowWarning, &QCheckBox::toggled, this, [this] { chkShowWarning_Action(); });
+  connect(chkShowWarning, &QCheckBox::toggled, this, &winPrefs::chkShowWarning_Action);
 
   Event_Open();
 }

@@ -147,8 +147,8 @@ winErr::winErr() : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::Windo
   btnOK->setDefault(true);
 
   // toggled: a choice set in code applies its enabling just like a click.
-  for (QRadioButton* r : mRadio) connect(r, &QAbstractButton::toggled, this, [this] { radioAction_Action(); });
-  connect(btnOK, &QAbstractButton::clicked, this, [this] { btnOK_Action(); });
+  for (QRadioButton* r : mRadio) connect(r, &QAbstractButton::toggled, this, &winErr::radioAction_Action);
+  connect(btnOK, &QAbstractButton::clicked, this, &winErr::btnOK_Action);
 }
 
 winErr::~winErr() { delete mUi; }
