@@ -105,6 +105,9 @@ void winMain::UpdateGUI() {
     go = false;
   else if (!anyKind)
     go = false;
+  // While a worker runs, Go is its Cancel button: whatever changed the choices meanwhile (a
+  // loaded settings file, a document opened from the desktop), the work must stay stoppable.
+  if (pbGo->text() != QStringLiteral("Go")) go = true;
   pbGo->setEnabled(go);
 
   // 2. Filters that only matter while something is listed.

@@ -9,7 +9,9 @@
 #include "platform/Seams.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
@@ -380,6 +382,87 @@ private slots:
     QCOMPARE(w->dd.Hour(), 2);
     QCOMPARE(w->ddSign, 1);
     QVERIFY(w->rbtnDateMode(int(DateTimeMode::Absolute))->isChecked());
+  }
+
+  // Whatever path re-applies the enable rules while a worker runs, Go stays the enabled
+  // Cancel button, so Escape still stops the work; once it ends the rules decide again.
+  void cancelStaysUsable_data() {
+    QTest::addColumn<bool>("read");       // the reader, else a change run
+    QTest::addColumn<bool>("document");   // opened from the desktop, else Load Settings
+    QTest::addColumn<QByteArray>("text");
+    const QByteArray noDates = "CreationDate=false\nModificationDate=false";
+    const QByteArray noKinds = "Files=false\nFolders=false\nAliases=false";
+    QTest::newRow("run, settings without dates") << false << false << noDates;
+    QTest::newRow("run, document without dates") << false << true << noDates;
+    QTest::newRow("read, settings without item kinds") << true << false << noKinds;
+    QTest::newRow("read, document without item kinds") << true << true << noKinds;
+  }
+  void cancelStaysUsable() {
+    QFETCH(bool, read);
+    QFETCH(bool, document);
+    QFETCH(QByteArray, text);
+    const int n = 300;
+    const QString folder = mDir.filePath(QString("cancel%1").arg(++mSerial));
+    QVERIFY(QDir().mkpath(folder));
+    QStringList paths;
+    for (int i = 0; i < n; ++i)
+      paths << MakeFile(QString("%1/f%2").arg(QFileInfo(folder).fileName()).arg(i), At(2010, 1, 1),
+                        At(2011, 1, 1));
+    const QString settings = mDir.filePath(QString("cancel%1.dvs").arg(mSerial));
+    QFile f(settings);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    w->chkContents->setChecked(true);
+    if (read) w->fileModel()->Clear(); else List(paths);
+    OneHourLater();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+
+    bool loaded = false, goUsable = false, escaped = false;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (!w->AnyWorkerRunning() || w->pbGo->text() != "Cancel") return;
+      if (!loaded) {
+        loaded = true;
+        if (document)
+          App::instance()->Event_OpenDocument(FolderItem(settings));
+        else
+          QVERIFY(w->LoadSettings(FolderItem(settings)));
+        goUsable = w->pbGo->isEnabled();
+      } else if (!escaped) {
+        escaped = true;
+        QTest::keyClick(w, Qt::Key_Escape);
+        watch.stop();
+      }
+    });
+    Worker::SetSliceMilliseconds(0);
+    App::instance()->Pref_ShowWarning = false;
+    watch.start();
+    if (read)
+      w->GroupFiles_DropObject({FolderItem(folder)});
+    else
+      w->Run(RunKind::Apply);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->AnyWorkerRunning(), 20000);
+    watch.stop();
+    Worker::SetSliceMilliseconds(10);
+
+    QVERIFY(loaded && escaped);
+    QVERIFY(goUsable);
+    QVERIFY(w->Cancel);
+    // Stopped early: the work did not reach the last file.
+    if (read)
+      QVERIFY(w->fileModel()->ListCount() < n);
+    else
+      QCOMPARE(FolderItem(paths.last()).ModificationDate().SQLDateTime(), At(2011, 1, 1).SQLDateTime());
+    QCOMPARE(w->pbGo->text(), QStringLiteral("Go"));
+    QVERIFY(!w->pbGo->isEnabled());   // the loaded choices leave nothing to do
+    for (QCheckBox* c : {w->chkFiles, w->chkFolders, w->chkAliases, w->chkCreationDate,
+                         w->chkModificationDate})
+      c->setChecked(true);
+    QVERIFY(w->pbGo->isEnabled() || w->fileModel()->ListCount() == 0);
   }
 
   void refusedItemReportedAtTheEnd() {
