@@ -3,7 +3,7 @@
 # the bench setfattr, its peer for writing creation dates).
 set -euo pipefail
 pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev famfamfam-silk
-      shared-mime-info tzdata xdg-utils fonts-dejavu-core attr)
+      shared-mime-info desktop-file-utils libglib2.0-bin tzdata xdg-utils fonts-dejavu-core attr)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -107,7 +107,8 @@ void MemoryRegistry::SetValue(const QStringList& path, const QString& name, cons
 
 // ---- DesktopRegistry ----
 
-DesktopRegistry::DesktopRegistry(QString dataHome) : mDataHome(std::move(dataHome)) {}
+DesktopRegistry::DesktopRegistry(QString dataHome, QString configHome)
+    : mDataHome(std::move(dataHome)), mConfigHome(std::move(configHome)) {}
 
 QString DesktopRegistry::DataHome() const {
   if (!mDataHome.isEmpty()) return mDataHome;
@@ -184,6 +185,7 @@ void DesktopRegistry::Flush() {
     QString perceived;
   };
   QMap<QString, Type> byProgId;
+  QMap<QString, QString> desktopEntries;   // type -> the desktop entry that opens it
   for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
     const QStringList path = it.key().split(kSep);
     if (path.size() != 2 || !path.at(1).startsWith(QLatin1Char('.')) || path.at(1).size() < 2) continue;
@@ -247,20 +249,108 @@ void DesktopRegistry::Flush() {
       entry += QStringLiteral("MimeType=") + EntryString(type.mime) + QStringLiteral(";\n");
       entry += QStringLiteral("NoDisplay=true\nTerminal=false\n");
       WriteFile(home + QStringLiteral("/applications/") + slug + QStringLiteral(".desktop"), entry.toUtf8());
+      desktopEntries.insert(type.mime, slug + QStringLiteral(".desktop"));
     }
   }
 
-  if (byProgId.isEmpty() || mimeUpdater.isEmpty()) return;
-  // No shell: the program and its one argument go straight to the process.
-  QProcess update;
-  update.setProcessChannelMode(QProcess::MergedChannels);
-  update.start(mimeUpdater, {home + QStringLiteral("/mime")});
-  if (!update.waitForStarted(mimeUpdaterTimeoutMs)) Fail(mimeUpdater + QStringLiteral(" could not be started"));
-  if (!update.waitForFinished(mimeUpdaterTimeoutMs)) {
-    update.kill();
-    update.waitForFinished(1000);
-    Fail(mimeUpdater + QStringLiteral(" took too long"));
+  if (byProgId.isEmpty()) return;
+  // Each step below runs even when an earlier one failed; the first failure is reported.
+  QString failure;
+  auto note = [&failure](const QString& error) {
+    if (failure.isEmpty()) failure = error;
+  };
+  if (!mimeUpdater.isEmpty())
+    note(RunTool(mimeUpdater, {home + QStringLiteral("/mime")}, mimeUpdaterTimeoutMs));
+  if (!desktopUpdater.isEmpty() && !desktopEntries.isEmpty())
+    note(RunTool(desktopUpdater, {home + QStringLiteral("/applications")}, mimeUpdaterTimeoutMs));
+  for (auto it = desktopEntries.cbegin(); it != desktopEntries.cend(); ++it) {
+    try {
+      SetDefaultApplication(it.key(), it.value());
+    } catch (const RegistryAccessErrorException& e) {
+      note(e.Message());
+    }
   }
-  if (update.exitStatus() != QProcess::NormalExit || update.exitCode() != 0)
-    Fail(mimeUpdater + QStringLiteral(" failed: ") + QString::fromLocal8Bit(update.readAll()).left(500));
+  if (!failure.isEmpty()) Fail(failure);
+}
+
+QString DesktopRegistry::RunTool(const QString& program, const QStringList& arguments, int timeoutMs) {
+  // No shell: the program and its arguments go straight to the process.
+  QProcess tool;
+  tool.setProcessChannelMode(QProcess::MergedChannels);
+  tool.start(program, arguments);
+  if (!tool.waitForStarted(timeoutMs)) return program + QStringLiteral(" could not be started");
+  if (!tool.waitForFinished(timeoutMs)) {
+    tool.kill();
+    tool.waitForFinished(1000);
+    return program + QStringLiteral(" took too long");
+  }
+  if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    return program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(tool.readAll()).left(500);
+  return {};
+}
+
+QString DesktopRegistry::ConfigHome() const {
+  if (!mConfigHome.isEmpty()) return mConfigHome;
+  const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
+  return QDir::homePath() + QStringLiteral("/.config");
+}
+
+QByteArray DesktopRegistry::WithDefaultApplication(const QByteArray& list, const QByteArray& mime,
+                                                   const QByteArray& entry) {
+  const QByteArray group = "[Default Applications]";
+  const QByteArray line = mime + '=' + entry + ';';
+  QList<QByteArray> lines = list.split('\n');
+  const bool endsWithNewline = list.isEmpty() || list.endsWith('\n');
+  if (endsWithNewline) lines.removeLast();
+  bool inGroup = false;
+  qsizetype groupEnd = -1;   // where a new line of the first such group goes
+  bool placed = false;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QByteArray trimmed = lines.at(i).trimmed();
+    if (trimmed.startsWith('[')) {
+      if (inGroup && groupEnd < 0) groupEnd = i;
+      inGroup = trimmed == group;
+      continue;
+    }
+    if (!inGroup || trimmed.startsWith('#')) continue;
+    const qsizetype eq = trimmed.indexOf('=');
+    if (eq < 0 || trimmed.left(eq).trimmed() != mime) continue;
+    if (placed) {
+      lines.removeAt(i--);   // a later duplicate would not be read anyway
+    } else {
+      lines[i] = line;
+      placed = true;
+    }
+  }
+  if (inGroup && groupEnd < 0) groupEnd = lines.size();
+  if (!placed) {
+    if (groupEnd >= 0) {
+      // After the group's last line that is not blank.
+      qsizetype at = groupEnd;
+      while (at > 0 && lines.at(at - 1).trimmed().isEmpty()) --at;
+      lines.insert(at, line);
+    } else {
+      if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines << QByteArray();
+      lines << group << line;
+    }
+  }
+  return lines.join('\n') + '\n';
+}
+
+void DesktopRegistry::SetDefaultApplication(const QString& mime, const QString& desktopFile) {
+  const QString path = ConfigHome() + QStringLiteral("/mimeapps.list");
+  QByteArray old;
+  QFile file(path);
+  if (file.exists()) {
+    // A list we cannot read whole is left alone rather than cut short.
+    constexpr qint64 kMaxListBytes = 1024 * 1024;
+    if (!file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("cannot read ") + path);
+    old = file.read(kMaxListBytes + 1);
+    if (old.size() > kMaxListBytes) Fail(QStringLiteral("too large: ") + path);
+    file.close();
+  }
+  const QByteArray updated = WithDefaultApplication(old, mime.toUtf8(), desktopFile.toUtf8());
+  if (updated == old) return;
+  WriteFile(path, updated);
 }

@@ -70,16 +70,25 @@ private:
 class DesktopRegistry : public MemoryRegistry {
 public:
   // dataHome: the folder for mime/, applications/ and icons/; empty = $XDG_DATA_HOME, else
-  // ~/.local/share.
-  explicit DesktopRegistry(QString dataHome = {});
+  // ~/.local/share. configHome: the folder of mimeapps.list; empty = $XDG_CONFIG_HOME, else
+  // ~/.config.
+  explicit DesktopRegistry(QString dataHome = {}, QString configHome = {});
   // Writes one shared-mime-info package and one desktop entry per program identifier that an
-  // extension key points to, then runs the mime database update.
+  // extension key points to, then rebuilds the mime and desktop-entry caches and makes each
+  // entry the default for its type in mimeapps.list. A failing step does not stop the others;
+  // the first failure is raised at the end.
   void Flush() override;
 
   QString DataHome() const;
-  // The program that rebuilds the mime cache; empty skips that step.
+  QString ConfigHome() const;
+  // The programs that rebuild the mime cache and the desktop-entry cache; empty skips a step.
   QString mimeUpdater = QStringLiteral("update-mime-database");
+  QString desktopUpdater = QStringLiteral("update-desktop-database");
   int mimeUpdaterTimeoutMs = 30000;
+
+  // mimeapps.list text with entry as the default for mime; every other line is kept.
+  static QByteArray WithDefaultApplication(const QByteArray& list, const QByteArray& mime,
+                                           const QByteArray& entry);
 
   // The Exec value for a command line of the registry's form (arguments quoted with "..."
   // and \" \` \$ \\ inside, "%1" for the file). Raises on a malformed command or a control
@@ -89,5 +98,9 @@ public:
   static QString MimeTypeFor(const QString& progId);
 
 private:
+  // The empty text, or what went wrong.
+  static QString RunTool(const QString& program, const QStringList& arguments, int timeoutMs);
+  void SetDefaultApplication(const QString& mime, const QString& desktopFile);
   QString mDataHome;
+  QString mConfigHome;
 };

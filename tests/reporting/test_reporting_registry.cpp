@@ -3,6 +3,8 @@
 #include "reporting/FileAssociation.h"
 #include "reporting/Registry.h"
 #include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,6 +79,9 @@ private slots:
   void execLine();
   void execLineRefusals();
   void desktopForm();
+  void desktopOpensWithUs();
+  void defaultApplicationList_data();
+  void defaultApplicationList();
 };
 
 void TestReportingRegistry::refusals_data() {
@@ -282,6 +287,97 @@ void TestReportingRegistry::desktopForm() {
   QVERIFY(!a.Register());
   reg.mimeUpdater = "false";
   QVERIFY(!a.Register());
+}
+
+namespace {
+QString Gio(const QStringList& args) {
+  QProcess gio;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("GIO_USE_VFS", "local");   // no session services in a test
+  gio.setProcessEnvironment(env);
+  gio.start("gio", args);
+  if (!gio.waitForFinished(30000)) return "<gio did not finish>";
+  return QString::fromUtf8(gio.readAllStandardOutput());
+}
+}  // namespace
+
+// What a file manager sees after a registration: gio names our entry as the default for the
+// type, and gives a .dvs that type. The command names a program that exists, as a desktop
+// ignores entries whose program is missing.
+void TestReportingRegistry::desktopOpensWithUs() {
+  QVERIFY2(!QStandardPaths::findExecutable("gio").isEmpty(), "gio is missing (scripts/deps.sh)");
+  const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  QVERIFY(!config.isEmpty());
+  {
+    QFile list(config + "/mimeapps.list");
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("[Default Applications]\ntext/plain=vim.desktop;\n");
+  }
+  DesktopRegistry reg;
+  Registry::SetCurrent(&reg);
+  FileAssociation a;
+  a.AddExtension(".dvs", ".dvs", "", "");
+  a.AddVerb("open", FileAssociation::QuoteArgument(QCoreApplication::applicationFilePath()) + " \"%1\"");
+  a.SetCompanyName("Fennworks");
+  a.SetProductName("Datovane");
+  a.SetFriendlyName("Datovane Settings");
+  a.SetVersion(1);
+  QVERIFY(a.Register());
+
+  const QString mime = Gio({"mime", "application/x-fennworks-datovane-1"});
+  QVERIFY2(mime.section('\n', 0, 0).endsWith(": fennworks-datovane-1.desktop"), qPrintable(mime));
+  QVERIFY2(mime.contains("Registered applications:\n\tfennworks-datovane-1.desktop"), qPrintable(mime));
+  QCOMPARE(ReadAll(config + "/mimeapps.list"),
+           QString("[Default Applications]\ntext/plain=vim.desktop;\n"
+                   "application/x-fennworks-datovane-1=fennworks-datovane-1.desktop;\n"));
+
+  QTemporaryDir dir;
+  const QString file = dir.filePath("My Settings.dvs");
+  {
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("DateMode=0\n");
+  }
+  const QString info = Gio({"info", "-a", "standard::content-type", file});
+  QVERIFY2(info.contains("standard::content-type: application/x-fennworks-datovane-1"), qPrintable(info));
+
+  // A failing desktop-cache update fails the registration, but the other steps still run.
+  QFile::remove(config + "/mimeapps.list");
+  reg.desktopUpdater = "false";
+  QVERIFY(!a.Register());
+  QVERIFY(QFile::exists(config + "/mimeapps.list"));
+  QVERIFY(QFile::exists(qEnvironmentVariable("XDG_DATA_HOME") + "/applications/fennworks-datovane-1.desktop"));
+}
+
+void TestReportingRegistry::defaultApplicationList_data() {
+  QTest::addColumn<QByteArray>("before");
+  QTest::addColumn<QByteArray>("after");
+  const QByteArray ours = "application/x-t=t.desktop;";
+  QTest::newRow("no file") << QByteArray() << "[Default Applications]\n" + ours + "\n";
+  QTest::newRow("other group only")
+      << QByteArray("[Added Associations]\ntext/plain=a.desktop;\n")
+      << "[Added Associations]\ntext/plain=a.desktop;\n\n[Default Applications]\n" + ours + "\n";
+  QTest::newRow("added to the group, before the next one")
+      << QByteArray("# mine\n[Default Applications]\ntext/plain=a.desktop;\n\n[Removed Associations]\nx/y=b.desktop;\n")
+      << "# mine\n[Default Applications]\ntext/plain=a.desktop;\n" + ours +
+             "\n\n[Removed Associations]\nx/y=b.desktop;\n";
+  QTest::newRow("replaces ours, keeps the rest, drops a duplicate")
+      << QByteArray("[Default Applications]\napplication/x-t = old.desktop;\nz/z=z.desktop;\napplication/x-t=x.desktop\n"
+                    "[Added Associations]\napplication/x-t=keep.desktop;\n")
+      << "[Default Applications]\n" + ours + "\nz/z=z.desktop;\n"
+             "[Added Associations]\napplication/x-t=keep.desktop;\n";
+  QTest::newRow("no final line ending")
+      << QByteArray("[Default Applications]\ntext/plain=a.desktop;")
+      << "[Default Applications]\ntext/plain=a.desktop;\n" + ours + "\n";
+  QTest::newRow("already so") << "[Default Applications]\n" + ours + "\n" << "[Default Applications]\n" + ours + "\n";
+  QTest::newRow("bytes that are not UTF-8 kept")
+      << QByteArray("[X]\nName=\xff\xfe\n") << "[X]\nName=\xff\xfe\n\n[Default Applications]\n" + ours + "\n";
+}
+
+void TestReportingRegistry::defaultApplicationList() {
+  QFETCH(QByteArray, before);
+  QFETCH(QByteArray, after);
+  QCOMPARE(DesktopRegistry::WithDefaultApplication(before, "application/x-t", "t.desktop"), after);
 }
 
 QTEST_GUILESS_MAIN(TestReportingRegistry)
