@@ -103,8 +103,8 @@ AboutWindow::AboutWindow() : QMainWindow(nullptr) {
   EditAppCredits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   EditAppCredits->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   EditAppCredits->setTabChangesFocus(true);
-  EditAppCredits->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                          Qt::TextSelectableByKeyboard);
+  // Read-only: the text can be selected and copied, but shows no caret.
+  EditAppCredits->setTextInteractionFlags(Qt::TextSelectableByMouse);
   CvIconCanvas->onMouseDown = [this](int x, int y) { return CvIconCanvas_MouseDown(x, y); };
   CvIconCanvas->onMouseUp = [this](int x, int y) { CvIconCanvas_MouseUp(x, y); };
   CvIconCanvas->setCursor(Qt::PointingHandCursor);

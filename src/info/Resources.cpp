@@ -11,6 +11,11 @@ struct Kept {
   bool helpLoaded = false;
   QString helpText;
 };
+QString& folderForTests() {
+  static QString folder;
+  return folder;
+}
+
 Kept& kept() {
   static Kept k;
   return k;
@@ -28,8 +33,7 @@ QPixmap load(QPixmap& pic, const char* fileName) {
 
 namespace Resources {
 QString FolderPath() {
-  const QString env = qEnvironmentVariable("DATOVANE_RESOURCES");
-  if (!env.isEmpty()) return env;
+  if (!folderForTests().isEmpty()) return folderForTests();
   const QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
                                                    : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
   if (exe.isEmpty()) return {};
@@ -39,6 +43,8 @@ QString FolderPath() {
 }
 
 void ResetForTests() { kept() = Kept(); }
+
+void SetFolderForTests(const QString& folder) { folderForTests() = folder; }
 }  // namespace Resources
 
 QPixmap cross() { return load(kept().cross, "cross.png"); }

@@ -1,7 +1,6 @@
 #pragma once
 // Pictures and the help text from the Resources folder (the folder "Resources" beside the folder
-// holding the executable; the environment variable DATOVANE_RESOURCES names another one, for
-// tests and for running from a build tree). A picture is loaded at its first successful use and
+// holding the executable; no other folder is searched). A picture is loaded at its first successful use and
 // kept for the run; one that failed to load is looked for again next time. The help text is read
 // at most once per run.
 #include <QPixmap>
@@ -25,4 +24,6 @@ namespace Resources {
 QString FolderPath();
 // Forgets every kept picture and the help text (tests only).
 void ResetForTests();
+// Makes FolderPath the given folder; empty goes back to the one beside the program (tests only).
+void SetFolderForTests(const QString& folder);
 }

@@ -40,7 +40,8 @@ winHelp::winHelp() : QMainWindow(nullptr) {
   HelpField->setPalette(p);
   HelpField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   HelpField->setTabChangesFocus(true);
-  HelpField->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // Read-only: the text can be selected and copied, but shows no caret.
+  HelpField->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   HelpField_Open();
   Event_Open();

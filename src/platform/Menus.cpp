@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QDialog>
+#include <QVBoxLayout>
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
@@ -16,6 +18,10 @@
 namespace {
 
 MenuBar1* gInstance = nullptr;
+std::function<void()>& QuitSequence() {
+  static std::function<void()> sequence;
+  return sequence;
+}
 QPointer<QWidget> gFrontForTest;
 bool gFrontOverridden = false;
 
@@ -92,8 +98,13 @@ bool EditDefault(const QString& item) {
 }
 
 bool HasOurMenuBar(QWidget* window) {
-  auto* main = qobject_cast<QMainWindow*>(window);
-  return main && main->menuWidget() && main->menuWidget()->property("dvMenuBar").toBool();
+  if (!window) return false;
+  if (auto* main = qobject_cast<QMainWindow*>(window))
+    return main->menuWidget() && main->menuWidget()->property("dvMenuBar").toBool();
+  const auto bars = window->findChildren<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+  for (const QMenuBar* bar : bars)
+    if (bar->property("dvMenuBar").toBool()) return true;
+  return false;
 }
 
 // Brings the menus up to date before a shortcut is matched, and lets our menu items win over
@@ -352,7 +363,14 @@ bool MenuBar1::Dispatch(const QString& name) {
   return EditDefault(name);
 }
 
+void MenuBar1::SetQuitSequence(std::function<void()> sequence) { QuitSequence() = std::move(sequence); }
+
 void MenuBar1::QuitApplication() {
+  if (QuitSequence()) {
+    auto sequence = QuitSequence();
+    sequence();
+    return;
+  }
   // Each window's close event gets its say (and stores its geometry) before the loop ends.
   QApplication::closeAllWindows();
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -362,6 +380,16 @@ void MenuBar1::QuitApplication() {
 
 void InstallMenuBar(QMainWindow* window) {
   window->setMenuBar(MenuBar1::instance()->CreateMenuBar(window));
+}
+
+void InstallMenuBar(QDialog* window) {
+  auto* layout = qobject_cast<QVBoxLayout*>(window->layout());
+  if (!layout) {
+    layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+  }
+  layout->setMenuBar(MenuBar1::instance()->CreateMenuBar(window));
 }
 
 void BindMenuHandler(QObject* owner, const QString& item, std::function<bool()> handler) {

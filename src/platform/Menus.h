@@ -27,6 +27,7 @@
 #include <functional>
 
 class QAction;
+class QDialog;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
@@ -94,9 +95,12 @@ public:
   static QWidget* FrontWindow();
   static void SetFrontWindowForTest(QWidget* window);   // nullptr restores the real one
 
-  // Default handling of Quit: close every top-level window (their close events store their
-  // geometry), then quit unless a window refused to close.
+  // Default handling of Quit: the application's quit sequence when it has one; else close
+  // every top-level window (their close events store their geometry), then quit unless a
+  // window refused to close.
   static void QuitApplication();
+  // The application's own quit sequence (empty: none).
+  static void SetQuitSequence(std::function<void()> sequence);
 
 private:
   MenuBar1();
@@ -112,8 +116,10 @@ private:
   QMap<QString, Entry> mItems;
 };
 
-// Gives the window its own menu bar built from MenuBar1's actions.
+// Gives the window its own menu bar built from MenuBar1's actions. A dialog gets it on top of
+// its layout; build its controls afterwards (WindowBuilder puts them below the bar).
 void InstallMenuBar(QMainWindow* window);
+void InstallMenuBar(QDialog* window);
 
 // Binds a handler for one item name to an object (a window, a control or the application);
 // it is dropped when the object is destroyed. A later binding for the same name replaces it.

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QLayout>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
@@ -92,6 +93,11 @@ WindowBuilder::WindowBuilder(QWidget* window, int contentWidth, int contentHeigh
     mContent = new QWidget(main);
     mContent->setObjectName(QStringLiteral("content"));
     main->setCentralWidget(mContent);
+  } else if (window->layout() && window->layout()->menuBar()) {
+    // A dialog with a menu bar: the controls live in a content area below it.
+    mContent = new QWidget(window);
+    mContent->setObjectName(QStringLiteral("content"));
+    window->layout()->addWidget(mContent);
   }
   SetContentSize(contentWidth, contentHeight);
 }
@@ -101,6 +107,8 @@ void WindowBuilder::SetContentSize(int width, int height) {
   int extra = 0;
   if (auto* main = qobject_cast<QMainWindow*>(mWindow)) {
     if (QWidget* bar = main->menuWidget()) extra = bar->sizeHint().height();
+  } else if (mContent != mWindow && mWindow->layout() && mWindow->layout()->menuBar()) {
+    extra = mWindow->layout()->menuBar()->sizeHint().height();
   }
   mWindow->resize(width, height + extra);
 }

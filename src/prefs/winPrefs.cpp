@@ -1,6 +1,7 @@
 #include "prefs/winPrefs.h"
 #include "app/App.h"
 #include "mainwindow/winMain.h"
+#include "platform/Menus.h"
 #include "platform/Seams.h"
 #include "platform/WindowBuilder.h"
 #include <QCheckBox>
@@ -26,6 +27,12 @@ winPrefs::winPrefs() : QDialog(nullptr) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowMinimizeButtonHint);
   setSizeGripEnabled(false);
+  // Like every window of the program it has the menu bar, so Quit and Close Window reach it.
+  InstallMenuBar(this);
+  BindMenuHandler(this, QStringLiteral("FileCloseWindow"), [this] {
+    close();   // the same as the close box: nothing is stored
+    return true;
+  });
   mUi = new WindowBuilder(this, 355, 210);
   const QString cr2 = QStringLiteral("\r\r");
   mUi->Build({

@@ -77,6 +77,9 @@ private slots:
     QVERIFY(text.contains("\nfamfamfam Silk icon set by Mark James\n"));
     QVERIFY(text.contains("\n   http://www.famfamfam.com/lab/icons/silk/"));
     QVERIFY(!w->EditAppCredits->textCursor().hasSelection());
+    // Read-only: the mouse selects, but no text caret is shown (keyboard navigation off).
+    QCOMPARE(w->EditAppCredits->textInteractionFlags(), Qt::TextSelectableByMouse);
+    QVERIFY(w->EditAppCredits->isReadOnly());
   }
 
   // A further About command while open: the same window, the credits rendered again from

@@ -28,6 +28,9 @@ private slots:
     QVERIFY(!HelpText().isEmpty());
     QVERIFY(!shown.isEmpty());
     QVERIFY(!w->HelpField->textCursor().hasSelection());
+    // Read-only: the mouse selects, but no text caret is shown (keyboard navigation off).
+    QCOMPARE(w->HelpField->textInteractionFlags(), Qt::TextSelectableByMouse);
+    QVERIFY(w->HelpField->isReadOnly());
     QCOMPARE(winHelp::instance(), w);
     // The text area follows the window, one pixel beyond each edge.
     w->show();

@@ -9,16 +9,14 @@
 
 class TestResources : public QObject {
   Q_OBJECT
-  QString mShipped;
-
   void useFolder(const QString& path) {
-    qputenv("DATOVANE_RESOURCES", QFile::encodeName(path));
+    Resources::SetFolderForTests(path);
     Resources::ResetForTests();
   }
 
 private slots:
-  void initTestCase() { mShipped = qEnvironmentVariable("DATOVANE_RESOURCES"); }
-  void cleanup() { useFolder(mShipped); }
+  // The test program sits in the build's bin folder, beside the copied Resources folder.
+  void cleanup() { useFolder(QString()); }
 
   void shippedPictures_data() {
     QTest::addColumn<QString>("name");
@@ -32,7 +30,6 @@ private slots:
   void shippedPictures() {
     QFETCH(QString, name);
     QFETCH(QSize, size);
-    if (mShipped.isEmpty()) QSKIP("DATOVANE_RESOURCES is not set");
     const QMap<QString, QPixmap (*)()> functions{
         {"cross", &cross}, {"folder", &folder}, {"page_white", &page_white},
         {"calendar_edit", &calendar_edit}, {"folder_alias", &folder_alias},
@@ -47,7 +44,6 @@ private slots:
 
   // Our own help text uses only the tags the renderer styles, and every "<" closes.
   void shippedHelpText() {
-    if (mShipped.isEmpty()) QSKIP("DATOVANE_RESOURCES is not set");
     const QString text = HelpText();
     QVERIFY(text.contains("Datovane"));
     static const QRegularExpression tag("<([^<>]*)>");
@@ -105,8 +101,9 @@ private slots:
     QCOMPARE(HelpText(), expected);
   }
 
+  // Only the folder beside the program is searched, whatever the environment says.
   void folderBesideTheProgram() {
-    qunsetenv("DATOVANE_RESOURCES");
+    qputenv("DATOVANE_RESOURCES", "/nonexistent");
     const QString bin = QCoreApplication::applicationDirPath();
     QCOMPARE(Resources::FolderPath(), QFileInfo(bin).absolutePath() + "/Resources");
   }

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "mainwindow/FileListBox.h"
 #include "mainwindow/winMain.h"
+#include "platform/Menus.h"
 #include "platform/Seams.h"
 #include "prefs/Preferences.h"
 #include "prefs/winPrefs.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -59,14 +61,20 @@ private slots:
   void layout() {
     winPrefs* w = winPrefs::instance();
     QCOMPARE(w->windowTitle(), QString("Preferences"));
-    QCOMPARE(w->size(), QSize(355, 210));
+    // The layout's size below the menu bar, as in every window of the program.
+    QWidget* content = w->findChild<QWidget*>("content");
+    QVERIFY(content);
+    QCOMPARE(content->size(), QSize(355, 210));
+    auto* bar = w->findChild<QMenuBar*>();
+    QVERIFY(bar);
+    QCOMPARE(w->size(), QSize(355, 210 + bar->sizeHint().height()));
     QCOMPARE(w->GroupMisc->title(), QString("Datovane Options"));
     QCOMPARE(w->chkShowDateColumns->text(), QString("Show Date Colums in File List"));
     QCOMPARE(w->chkShowWarning->text(), QString("Show Warning before changing dates"));
     QCOMPARE(w->chkUpdateCheck->text(), QString("Check for updates at startup"));
     QCOMPARE(w->chkShowWarning->objectName(), QString("chkShowWarning"));
     QVERIFY(w->btnOK->isDefault());
-    QCOMPARE(w->chkShowWarning->mapTo(w, QPoint(0, 0)), QPoint(28, 73));
+    QCOMPARE(w->chkShowWarning->mapTo(content, QPoint(0, 0)), QPoint(28, 73));
     QVERIFY(w->chkShowWarning->toolTip().endsWith("\n\nUSE THIS WITH CAUTION!"));
     QCOMPARE(winPrefs::instance(), w);
   }
@@ -211,6 +219,33 @@ private slots:
     QVERIFY(!app()->Pref_ShowDateColumns);
     QVERIFY(main->lFiles->columnWidth(1) == 0 || main->lFiles->isColumnHidden(1));
     QCOMPARE(FileEntries().value("Pref_ShowDateColumns"), QString("false"));
+  }
+
+  // Its menu bar makes Close Window (the close box: nothing stored) and Quit work while it is
+  // in front, on its own or as a sheet. Last here: Quit ends the program's windows.
+  void menuKeys() {
+    Seams::Script script;
+    Seams::ScriptGuard guard(script);
+    winPrefs* w = winPrefs::instance();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->chkUpdateCheck->click();
+    QTest::keyClick(w->chkUpdateCheck, Qt::Key_W, Qt::ControlModifier);
+    Gone();
+    QVERIFY(!app()->Pref_UpdateCheck);
+    QVERIFY(!QFile::exists(PrefsPath()));
+
+    winMain* main = winMain::instance();
+    main->show();
+    w = winPrefs::instance();
+    w->ShowWithin(main);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w->chkUpdateCheck, Qt::Key_Q, Qt::ControlModifier);
+    // Quit closes every window and writes the preferences.
+    QTRY_VERIFY(!main->isVisible());
+    Gone();
+    QVERIFY(QFile::exists(PrefsPath()));
   }
 };
 
