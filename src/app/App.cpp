@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLockFile>
+#include <QSessionManager>
+#include <QTimer>
 #include <QUrl>
 
 #include "BuildConfig.h"
 #include "app/FileTypes.h"
+#include "app/SingleInstance.h"
 #include "info/AboutWindow.h"
 #include "info/WinSplash.h"
 #include "info/winHelp.h"
@@ -33,10 +37,118 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
   CommandLine = arguments().join(QLatin1Char(' '));
   // The menu bar is made with the application object.
   MenuBar1::instance();
+  MenuBar1::SetQuitSequence([this] { Quit(); });
 }
 
 App::~App() {
+  MenuBar1::SetQuitSequence({});
   MenuBar1::release();
+}
+
+int App::Run(const QStringList& documentArguments) {
+  {
+    // Two copies started at once must not both decide to be the running one.
+    const QString socket = SingleInstance::SocketPath();
+    std::unique_ptr<QLockFile> lock;
+    if (!socket.isEmpty()) {
+      lock = std::make_unique<QLockFile>(socket + QStringLiteral(".lock"));
+      lock->tryLock(10000);
+      QStringList paths;
+      for (const QString& arg : documentArguments) {
+        const FolderItem item = DocumentFromArgument(arg);
+        if (!item.IsNull()) paths << item.AbsolutePath();
+      }
+      if (SingleInstance::HandOver(paths)) return 0;
+      mInstance = new SingleInstance(this);
+      connect(mInstance, &SingleInstance::documentsHandedOver, this, &App::OpenHandedOver);
+      mInstance->Listen();
+    }
+  }
+  // A quit that did not come through Quit (the platform's own) still writes the preferences.
+  connect(this, &QCoreApplication::aboutToQuit, this, &App::QuitNow);
+  connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { Quit(); });
+  try {
+    AddMenuHandlers();
+    MakeDefaultView();
+    // Every argument is a document: a file manager opens a settings file by passing its path.
+    Launch(documentArguments);
+  } catch (...) {
+    Event_UnhandledException(std::current_exception());
+    return 1;  // a crash is never reported as success
+  }
+  // Exceptions from event handlers reach App::notify, which reports them.
+  return exec();
+}
+
+int App::exec() {
+  App* app = instance();
+  if (app) app->mLoopRunning = true;
+  const int code = QApplication::exec();
+  if ((app = instance())) app->mLoopRunning = false;
+  return code;
+}
+
+void App::Quit() {
+  if (mQuitting || mQuitDone) return;
+  mQuitting = true;
+  // Nothing but this sequence ends the program from here on: a window closing last must not
+  // end the loop while a message of the sequence waits for the user.
+  setQuitOnLastWindowClosed(false);
+  if (mInstance) mInstance->Close();
+  QTimer::singleShot(0, this, &App::QuitNow);
+}
+
+void App::QuitNow() {
+  if (mQuitDone) return;
+  mQuitting = true;
+  setQuitOnLastWindowClosed(false);
+  if (mInstance) mInstance->Close();
+  // Each window's close event gets its say (and stores its geometry) first.
+  closeAllWindows();
+  for (QWidget* w : topLevelWidgets()) {
+    if (w->isVisible() && !w->inherits("QMenu")) {
+      mQuitting = false;   // a window refused: the program goes on
+      setQuitOnLastWindowClosed(true);
+      if (mInstance) mInstance->Listen();
+      return;
+    }
+  }
+  mQuitDone = true;
+  Event_Close();
+  QCoreApplication::exit(0);
+}
+
+void App::OpenHandedOver(const QStringList& paths) {
+  if (mQuitting || mQuitDone) return;
+  mHandedOver += paths;
+  if (paths.isEmpty()) mHandedOver += QString();   // still asks to come to the front
+  OpenNextHandedOver();
+}
+
+void App::OpenNextHandedOver() {
+  // One at a time, each after the one before has finished (its messages included).
+  if (!mLaunched || mOpeningHandedOver) return;
+  mOpeningHandedOver = true;
+  while (!mHandedOver.isEmpty() && !mQuitting) {
+    const QString path = mHandedOver.takeFirst();
+    if (path.isEmpty()) continue;
+    const FolderItem item(path);
+    if (item.Exists()) {
+      Event_OpenDocument(item);
+    } else {
+      // It came from another start's command line, which named it.
+      MsgBox(QStringLiteral("Error opening settings file.\n\n") + item.AbsolutePath() +
+             QStringLiteral(" does not exist."));
+    }
+  }
+  mOpeningHandedOver = false;
+  if (mQuitting) return;
+  if (winMain* w = winMain::existing()) {
+    if (w->isMinimized()) w->showNormal();
+    w->show();
+    w->raise();
+    w->activateWindow();
+  }
 }
 
 App* App::instance() {
@@ -73,6 +185,9 @@ void App::Launch(const QStringList& documentArguments) {
   setQuitOnLastWindowClosed(true);
   // After the main window has opened, so its default settings cannot overwrite the document.
   for (const QString& arg : documentArguments) Event_OpenDocument(DocumentFromArgument(arg));
+  // Documents handed over by later starts meanwhile.
+  mLaunched = true;
+  if (!mHandedOver.isEmpty()) OpenNextHandedOver();
 }
 
 FolderItem App::DocumentFromArgument(const QString& argument) {

@@ -9,6 +9,7 @@
 #include <exception>
 
 class QAction;
+class SingleInstance;
 
 class App : public QApplication {
   Q_OBJECT
@@ -47,6 +48,18 @@ public:
   void AddMenuHandlers();
   void MakeDefaultView();
   void Launch(const QStringList& documentArguments);
+  // The whole program after the application object exists: hands the documents to a copy that
+  // runs already (then returns 0 at once), or becomes the running copy, runs the start routine,
+  // Launch and the event loop. Returns the exit code.
+  int Run(const QStringList& documentArguments);
+  // The one quit sequence, whatever asks for it (Quit from any window, the main window's close
+  // box, the end of the session): every window closes, the preferences are written (any
+  // message waits for the user), then the event loop ends. The rest runs from the event loop;
+  // a window that refuses to close cancels it.
+  void Quit();
+  // The event loop (hides QApplication::exec): a crash before it runs must end the program
+  // by itself, as a quit request would be lost.
+  static int exec();
   // A command-line argument as a file, resolved against the current folder (nil when empty).
   static FolderItem DocumentFromArgument(const QString& argument);
   // The command line's text: the arguments joined by single blanks.
@@ -66,4 +79,14 @@ public:
 
 private:
   bool mClosed = false;   // Event_Close has run
+  void QuitNow();
+  void OpenHandedOver(const QStringList& paths);
+  void OpenNextHandedOver();
+  bool mQuitting = false;
+  bool mQuitDone = false;
+  bool mLoopRunning = false;   // exec's event loop has started and not yet ended
+  bool mLaunched = false;      // documents from another start are opened only after Launch
+  bool mOpeningHandedOver = false;
+  QStringList mHandedOver;
+  SingleInstance* mInstance = nullptr;
 };

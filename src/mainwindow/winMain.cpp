@@ -148,9 +148,12 @@ void winMain::Event_Close() {
   }
   if (App* app = App::instance())
     app->Pref_WinMain = Preferences::CreateWindowSettings(this);
-  // Closing the main window ends the program: the other windows close (storing their
-  // geometry) once this close has finished, then the application quits.
-  QTimer::singleShot(0, qApp, [] { MenuBar1::QuitApplication(); });
+  // Closing the main window ends the program: the quit sequence closes the other windows
+  // (storing their geometry) once this close has finished, then the application quits.
+  if (App* app = App::instance())
+    app->Quit();
+  else
+    QTimer::singleShot(0, qApp, [] { MenuBar1::QuitApplication(); });
 }
 
 void winMain::closeEvent(QCloseEvent* event) {

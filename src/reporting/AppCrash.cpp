@@ -1,11 +1,15 @@
 // The application's crash path: every exception that no code catches ends here.
 #include "app/App.h"
+#include "app/SingleInstance.h"
 #include "mainwindow/winMain.h"
 #include "platform/Date.h"
 #include "reporting/CrashReport.h"
 #include "reporting/winErr.h"
 
 #include <QEvent>
+
+#include <cstdio>
+#include <cstdlib>
 
 bool App::notify(QObject* receiver, QEvent* event) {
   try {
@@ -34,6 +38,13 @@ bool App::Event_UnhandledException(std::exception_ptr error) {
   const QString report = BuildCrashReport(now, DescribeException(error));
   winErr::instance()->ShowError(report);
   // A crash is a failure, whatever the user chose in the window.
+  if (!mLoopRunning) {
+    // Before the event loop runs a quit request would be lost and start-up would carry on:
+    // the program ends here.
+    if (mInstance) mInstance->Close();
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
   QCoreApplication::exit(1);
   return false;
 }

@@ -1,5 +1,6 @@
 // The crash path end to end: a child process throws from an event handler, from a worker, and
-// while a run is going on; it must show one report, stop the run and quit with a failure code.
+// while a run is going on, and from a timer during the start-up's pause before the event loop
+// runs; it must show one report, stop the run and quit with a failure code.
 #include "app/App.h"
 #include "mainwindow/winMain.h"
 #include "platform/Exceptions.h"
@@ -64,6 +65,18 @@ int RunChild(int argc, char** argv, const QByteArray& scenario) {
     w->btnOK_Action();
   });
 
+  if (scenario == "startup") {
+    // The splash's pauses let timers run, as the real pause does; the exception comes from one.
+    script.onPause = [](int ms) {
+      Say(QString("pause %1\n").arg(ms));
+      QTest::qWait(ms);
+    };
+    QTimer::singleShot(50, [] { DvCrashThrowFromEvent(); });
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });
+    const int code = app.Run({});
+    Say("start-up went on\n");
+    return code;
+  }
   if (scenario == "event") {
     QTimer::singleShot(10, [] { DvCrashThrowFromEvent(); });
   } else if (scenario == "worker") {
@@ -96,6 +109,7 @@ void TestAppCrash::crash_data() {
   QTest::addColumn<QString>("type");
   QTest::addColumn<QString>("frame");
   QTest::newRow("event handler") << "event" << "NilObjectException" << "Sub DvCrashThrowFromEvent()";
+  QTest::newRow("before the event loop") << "startup" << "NilObjectException" << "Sub DvCrashThrowFromEvent()";
   QTest::newRow("worker") << "worker" << "OutOfBoundsException" << "Sub DvCrashWorkerStep( int32 )";
   QTest::newRow("during a run") << "run" << "NilObjectException" << "Sub DvCrashThrowFromEvent()";
 }
@@ -124,6 +138,11 @@ void TestAppCrash::crash() {
   QVERIFY2(lines.value(8) == frame, qPrintable(report));  // innermost first
   if (scenario == "run") {
     QVERIFY2(out.contains("items-after-crash=0\n"), qPrintable(out));
+  }
+  if (scenario == "startup") {
+    // Ended during the first pause of the splash: nothing after it ran.
+    QVERIFY2(out.startsWith("pause 200\nREPORT-BEGIN\n"), qPrintable(out));
+    QVERIFY2(!out.contains("start-up went on") && out.count("pause") == 1, qPrintable(out));
   }
 }
 
