@@ -258,24 +258,35 @@ std::optional<Date> Date::ParseShortDate(const QString& text, const QLocale& loc
     return make(qd.year(), qd.month(), qd.day());
   }
 
-  // Numeric formats: three digit groups in the order of the locale's format, separated by any
-  // punctuation or blanks; letters anywhere refuse the text.
+  // Numeric formats: three digit groups in the order of the locale's format, in the locale's own
+  // digits or in ASCII ones, separated by punctuation, blanks or the format's own literal text
+  // (Bulgarian ends with "г."); any other letter refuses the text. The field shows what
+  // ShortDate wrote, so everything it writes must read back.
   QList<QChar> order;
+  QList<char32_t> literal;
   bool quoted = false;
-  for (QChar c : fmt) {
+  for (char32_t c : fmt.toUcs4()) {
     if (c == u'\'') { quoted = !quoted; continue; }
-    if (quoted) continue;
-    if ((c == u'd' || c == u'M' || c == u'y') && !order.contains(c)) order.append(c);
+    if (!quoted && (c == u'd' || c == u'M' || c == u'y')) {
+      if (!order.contains(QChar(c))) order.append(QChar(c));
+    } else if (!literal.contains(c)) {
+      literal.append(c);
+    }
   }
   if (order.size() != 3) order = {u'M', u'd', u'y'};
+  const QChar first = fmt.isEmpty() ? QChar() : fmt[0];
+  const bool startsWithField = first == u'd' || first == u'M' || first == u'y';
 
   QList<QString> groups;
   QString cur;
-  for (QChar c : t) {
-    if (c.isDigit() && c.unicode() < 128) { cur += c; continue; }
-    if (c.isLetterOrNumber()) return std::nullopt;
+  for (char32_t c : t.toUcs4()) {
+    if (QChar::isDigit(c)) {   // any script's decimal digit, Devanagari or Adlam alike
+      cur += QChar(u'0' + QChar::digitValue(c));
+      continue;
+    }
+    if (QChar::isLetterOrNumber(c) && !literal.contains(c)) return std::nullopt;
     if (cur.isEmpty()) {
-      if (groups.isEmpty()) return std::nullopt;  // text starting with a separator
+      if (groups.isEmpty() && startsWithField) return std::nullopt;  // text before the date
       continue;                                   // runs of separators count as one
     }
     groups.append(cur);

@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "controls/ButtonCanvas.h"
 #include "controls/NumberField.h"
+#include "controls/iCalMiniCalendar.h"
 #include "datesheet/WinSetDate.h"
 #include "engine/FileListModel.h"
 #include "mainwindow/DropGroupBox.h"
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -563,6 +565,52 @@ private slots:
     QVERIFY(w->stDate->isEnabled());
     QVERIFY(w->stHour->isEnabled());
     QVERIFY(!w->stHour1->isEnabled());
+  }
+
+  // In a locale whose short date has its own digits or literal text, Go with the absolute date
+  // takes what the field shows: the date shown at open and a day picked on the sheet.
+  void goTakesTheShownDate_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("bg_BG, literal text") << "bg_BG";
+    QTest::newRow("fa_IR, Persian digits") << "fa_IR";
+    QTest::newRow("ar_EG, Arabic digits") << "ar_EG";
+  }
+  void goTakesTheShownDate() {
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));
+    TempTree tree;
+    const QString file = tree.File("a.txt", "a");
+    winMain* w = Opened();
+    w->fileModel()->AddItem(FolderItem(file), 0);
+    w->chkCreationDate->setChecked(false);
+    w->chkModificationDate->setChecked(true);
+    w->chkDate->setChecked(true);
+    w->ChkTime->setChecked(false);
+    w->rbtnDateMode(0)->setChecked(true);
+    const QString shown = w->stDate->text();
+    QVERIFY2(std::any_of(shown.begin(), shown.end(), [](QChar c) { return c.unicode() > 127; }),
+             qPrintable(shown));
+
+    Seams::Script script;
+    Seams::ScriptGuard guard(script);
+    auto go = [&] {
+      script.msgBoxes.clear();
+      QTest::mouseClick(w->pbGo, Qt::LeftButton);
+      QVERIFY(QTest::qWaitFor([w] { return !w->threadChangeDate.IsRunning(); }, 20000));
+      for (const auto& box : script.msgBoxes) QVERIFY2(box.title != "Error", qPrintable(box.text));
+    };
+    go();
+    QCOMPARE(w->stDate->text(), shown);
+    QCOMPARE(Ymd(FolderItem(file).ModificationDate()), Ymd(w->d));
+
+    w->btnDate->Push();
+    auto* sheet = w->findChild<WinSetDate*>();
+    QVERIFY(sheet);
+    sheet->iCalMiniCalendar1()->SelectedDate = Date::FromFields(2024, 2, 29);
+    sheet->iCalMiniCalendar1_DateSelected(sheet->iCalMiniCalendar1());
+    QVERIFY(w->stDate->text() != shown);
+    go();
+    QCOMPARE(Ymd(FolderItem(file).ModificationDate()), QString("2024-02-29"));
   }
 
   // "Go" starts a run through the run start (which checks a typed absolute date first);

@@ -263,6 +263,15 @@ private slots:
     QTest::newRow("word") << "de_DE" << "heute" << "";
     QTest::newRow("empty") << "en_US" << "" << "";
     QTest::newRow("year 0") << "en_US" << "1/1/0000" << "";
+    QTest::newRow("literal text of the format") << "bg_BG" << "14.12.2026 г." << "2026-12-14";
+    QTest::newRow("without the literal text") << "bg_BG" << "14.12.2026" << "2026-12-14";
+    QTest::newRow("a letter the format lacks") << "bg_BG" << "14.12.2026 x" << "";
+    QTest::newRow("Persian digits") << "fa_IR" << "۲۰۲۶/۱۲/۱۴" << "2026-12-14";
+    QTest::newRow("ASCII digits where the locale has its own") << "fa_IR" << "2026/12/14" << "2026-12-14";
+    QTest::newRow("Arabic digits and direction marks") << "ar_EG" << "١٤‏/١٢‏/٢٠٢٦" << "2026-12-14";
+    QTest::newRow("Adlam digits beyond the BMP") << "ff_Adlm_BF"
+        << QString::fromUcs4(U"𞥑𞥔-𞥑𞥒-𞥒𞥐𞥒𞥖") << "2026-12-14";
+    QTest::newRow("Devanagari, too many groups") << "mr_IN" << "१४/१२/२०/1" << "";
   }
   void parseShortDate() {
     QFETCH(QString, locale);
@@ -271,6 +280,26 @@ private slots:
     const auto d = Date::ParseShortDate(text, QLocale(locale));
     QCOMPARE(d.has_value(), !expected.isEmpty());
     if (d) QCOMPARE(d->SQLDateTime(), expected + " 00:00:00");
+  }
+
+  // Whatever the date field shows, in any locale, reads back as the same day.
+  void shortDateEveryLocale() {
+    const QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    QVERIFY(locales.size() > 100);
+    const Date today;
+    const QList<Date> days{at("2024-02-29 13:14:15"), at("1904-01-01 00:00:00"),
+                           at("9999-12-31 23:59:59"), today};
+    QStringList refused;
+    for (const QLocale& loc : locales) {
+      for (const Date& day : days) {
+        const QString text = day.ShortDate(loc);
+        const auto back = Date::ParseShortDate(text, loc);
+        if (!back || back->SQLDate() != day.SQLDate())
+          refused << loc.name() + ": " + text + " -> " + (back ? back->SQLDate() : QString("refused"));
+      }
+    }
+    QCOMPARE(refused, QStringList());
   }
 
   // Ordinary moments agree with Qt's own reading of the local zone.
