@@ -162,9 +162,12 @@ QWidget* WindowBuilder::Add(const ControlSpec& row) {
     case ControlKind::PushButton: {
       auto* b = new QPushButton(row.caption, parent);
       if (row.role == PushRole::Default) {
+        const bool dialog = qobject_cast<QDialog*>(mWindow) != nullptr;
         b->setDefault(true);
-        b->setAutoDefault(true);
-        if (!qobject_cast<QDialog*>(mWindow) &&
+        // Outside a dialog an auto-default button loses its default role for good the first
+        // time it loses the focus; a document window's default button must keep it.
+        b->setAutoDefault(dialog);
+        if (!dialog &&
             !mWindow->findChild<QObject*>(QLatin1String(DefaultButtonFilter::kName),
                                           Qt::FindDirectChildrenOnly))
           new DefaultButtonFilter(mWindow);

@@ -240,6 +240,44 @@ private slots:
     QVERIFY(!w->AnyWorkerRunning());
   }
 
+  // Go stays the default button after it had the focus and after a run started by a click.
+  void returnPressesGoAfterGoHadFocus_data() {
+    QTest::addColumn<bool>("clickedRun");
+    QTest::newRow("Go had the focus") << false;
+    QTest::newRow("a run started by a click") << true;
+  }
+  void returnPressesGoAfterGoHadFocus() {
+    QFETCH(bool, clickedRun);
+    TempTree tree;
+    winMain* w = Opened();
+    w->fileModel()->AddItem(FolderItem(tree.File("a.txt", "a")), 0);
+    w->UpdateFileCount();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    App::instance()->Pref_ShowWarning = true;
+    Seams::Script script;
+    script.msgBoxAnswers = {clickedRun ? 1 : 2, 2};
+    Seams::ScriptGuard guard(script);
+    QWidget* next = w->chkFiles;
+    if (clickedRun) {
+      QTest::mouseClick(w->pbGo, Qt::LeftButton);
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->pbGo));
+      QTRY_VERIFY_WITH_TIMEOUT(!w->AnyWorkerRunning(), 20000);
+      QCOMPARE(script.msgBoxes.size(), 1);
+      next = QApplication::focusWidget();   // the list, after the run
+      QCOMPARE(next, static_cast<QWidget*>(w->lFiles));
+    } else {
+      w->pbGo->setFocus();
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->pbGo));
+      w->chkFiles->setFocus();
+    }
+    QVERIFY(w->pbGo->isDefault());
+    QTest::keyClick(next, Qt::Key_Return);
+    QCOMPARE(script.msgBoxes.size(), clickedRun ? 2 : 1);
+    QCOMPARE(script.msgBoxes.last().title, QStringLiteral("Caution"));
+    QVERIFY(!w->AnyWorkerRunning());
+  }
+
   void preferencesOpensAsSheet() {
     winMain* w = Opened();
     MenuBar1::SetFrontWindowForTest(w);
