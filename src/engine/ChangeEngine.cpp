@@ -316,8 +316,7 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
     if (handled) {
       if (readable) {
         // The item's status holds what the file system gave back after the writes.
-        host.SetRowDates(row, item.ModificationDate().SQLDateTime(),
-                         item.CreationDate().SQLDateTime());
+        host.SetRowDates(row, item);
       }
       // The folder's fresh listing is not needed any more; over a large tree it would keep a
       // second copy of every child.

@@ -60,7 +60,8 @@ public:
   virtual ~Host() = default;
   virtual int RowCount() const = 0;
   virtual FolderItem RowItem(int row) const = 0;
-  virtual void SetRowDates(int row, const QString& modified, const QString& created) = 0;
+  // Shows the item's dates, as its status holds them after the writes, in the row's cells.
+  virtual void SetRowDates(int row, const FolderItem& item) = 0;
   virtual void SelectRow(int row) = 0;
   virtual void ScrollToRow(int row) = 0;
   // maximum 0 shows an indeterminate bar.

@@ -9,6 +9,8 @@ namespace {
 // Above this many separate blocks a removal is announced as a reset: one signal per block
 // would make the views walk the list once per block.
 constexpr int MaxRemovalBlocks = 16;
+// The same for a change of many rows' dates.
+constexpr int MaxChangeBlocks = 16;
 // New rows reach the views at most this often while a read goes on: each announcement costs
 // the views a relayout and a repaint, and at 100 per second that is most of a large read.
 constexpr int FlushIntervalMs = 100;
@@ -54,8 +56,18 @@ const FileListModel::StoredRow& FileListModel::At(int row) const {
   return mRows[size_t(row)];
 }
 
-QString FileListModel::DateCell(const QString& text, qint64 secs) {
-  return text.isNull() ? DateText(Date::FromTotalSeconds(secs)) : text;
+QString FileListModel::DateCell(const StoredRow& r, int column) {
+  const bool modified = column == ModifiedColumn;
+  if (r.texts) {
+    const QString& text = modified ? r.texts->modified : r.texts->created;
+    if (!text.isNull()) return text;
+  }
+  return DateText(Date::FromUnixTime(modified ? r.modified : r.created));
+}
+
+FileListModel::CellTexts& FileListModel::Texts(StoredRow& r) {
+  if (!r.texts) r.texts = std::make_unique<CellTexts>();
+  return *r.texts;
 }
 
 FileListRow FileListModel::Row(int row) const {
@@ -63,8 +75,8 @@ FileListRow FileListModel::Row(int row) const {
   FileListRow out;
   out.item = r.item;
   out.name = r.name;
-  out.modified = DateCell(r.modifiedText, r.modifiedSecs);
-  out.created = DateCell(r.createdText, r.createdSecs);
+  out.modified = DateCell(r, ModifiedColumn);
+  out.created = DateCell(r, CreatedColumn);
   out.depth = r.depth;
   return out;
 }
@@ -73,8 +85,8 @@ QString FileListModel::Cell(int row, int column) const {
   const StoredRow& r = At(row);
   switch (column) {
   case NameColumn: return r.name;
-  case ModifiedColumn: return DateCell(r.modifiedText, r.modifiedSecs);
-  case CreatedColumn: return DateCell(r.createdText, r.createdSecs);
+  case ModifiedColumn:
+  case CreatedColumn: return DateCell(r, column);
   default: throw OutOfBoundsException(QString("File list column %1").arg(column));
   }
 }
@@ -86,8 +98,8 @@ void FileListModel::SetCell(int row, int column, const QString& text) {
   const QString value = text.isNull() ? QString("") : text;
   switch (column) {
   case NameColumn: r.name = text; break;
-  case ModifiedColumn: r.modifiedText = value; break;
-  case CreatedColumn: r.createdText = value; break;
+  case ModifiedColumn: Texts(r).modified = value; break;
+  case CreatedColumn: Texts(r).created = value; break;
   default: throw OutOfBoundsException(QString("File list column %1").arg(column));
   }
   if (row < mAnnounced) {
@@ -99,18 +111,48 @@ void FileListModel::SetCell(int row, int column, const QString& text) {
 void FileListModel::SetDates(int row, const QString& modified, const QString& created) {
   At(row);
   StoredRow& r = mRows[size_t(row)];
-  r.modifiedText = modified.isNull() ? QString("") : modified;
-  r.createdText = created.isNull() ? QString("") : created;
+  CellTexts& t = Texts(r);
+  t.modified = modified.isNull() ? QString("") : modified;
+  t.created = created.isNull() ? QString("") : created;
   if (row < mAnnounced)
     emit dataChanged(index(row, ModifiedColumn), index(row, CreatedColumn), {Qt::DisplayRole});
+}
+
+void FileListModel::SetDates(const std::vector<RowDates>& rows) {
+  std::vector<int> shown;
+  shown.reserve(rows.size());
+  for (const RowDates& d : rows) {
+    At(d.row);
+    StoredRow& r = mRows[size_t(d.row)];
+    r.modified = d.modified;
+    r.created = d.created;
+    r.texts.reset();
+    if (d.row < mAnnounced) shown.push_back(d.row);
+  }
+  if (shown.empty()) return;
+  std::sort(shown.begin(), shown.end());
+  shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+  // Blocks of neighbouring rows; past a few of them one signal over the whole span is cheaper
+  // for the views than one per block.
+  std::vector<std::pair<int, int>> blocks;
+  for (int r : shown) {
+    if (!blocks.empty() && blocks.back().second + 1 == r)
+      blocks.back().second = r;
+    else
+      blocks.emplace_back(r, r);
+  }
+  if (blocks.size() > size_t(MaxChangeBlocks)) blocks = {{shown.front(), shown.back()}};
+  for (const auto& [first, last] : blocks)
+    emit dataChanged(index(first, ModifiedColumn), index(last, CreatedColumn), {Qt::DisplayRole});
 }
 
 void FileListModel::AddRow(FileListRow row) {
   StoredRow& r = mRows.emplace_back();
   r.item = std::move(row.item);
   r.name = std::move(row.name);
-  r.modifiedText = row.modified.isNull() ? QString("") : std::move(row.modified);
-  r.createdText = row.created.isNull() ? QString("") : std::move(row.created);
+  CellTexts& t = Texts(r);
+  t.modified = row.modified.isNull() ? QString("") : std::move(row.modified);
+  t.created = row.created.isNull() ? QString("") : std::move(row.created);
   r.depth = row.depth;
   ScheduleFlush();
 }
@@ -119,8 +161,7 @@ void FileListModel::AddItem(const FolderItem& item, int depth) {
   StoredRow& r = mRows.emplace_back();
   r.item = item;
   r.name = item.DisplayName();
-  r.modifiedSecs = item.ModificationDate().TotalSecondsExact();
-  r.createdSecs = item.CreationDate().TotalSecondsExact();
+  item.UnixDates(&r.modified, &r.created);
   r.depth = depth;
   ScheduleFlush();
 }
@@ -238,8 +279,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
   const StoredRow& r = mRows[size_t(index.row())];
   switch (index.column()) {
   case NameColumn: return r.name;
-  case ModifiedColumn: return DateCell(r.modifiedText, r.modifiedSecs);
-  case CreatedColumn: return DateCell(r.createdText, r.createdSecs);
+  case ModifiedColumn:
+  case CreatedColumn: return DateCell(r, index.column());
   default: return {};
   }
 }

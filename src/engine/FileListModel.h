@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <memory>
+#include <vector>
 
 class QMimeData;
 
@@ -47,6 +49,14 @@ public:
   // Sets a cell's text (the change engine re-reads the dates after a write).
   void SetCell(int row, int column, const QString& text);
   void SetDates(int row, const QString& modified, const QString& created);
+  // The dates of many rows as re-read from their items (Unix seconds, FolderItem::UnixDates),
+  // shown in the rows' date cells; one change signal per block of neighbouring rows.
+  struct RowDates {
+    int row;
+    qint64 modified;
+    qint64 created;
+  };
+  void SetDates(const std::vector<RowDates>& rows);
 
   // ---- Building and pruning ----
   void AddRow(FileListRow row);
@@ -82,19 +92,24 @@ public:
   Qt::DropActions supportedDragActions() const override;
 
 private:
-  // A row as kept: the dates as read are formatted only when a cell is shown or asked for,
-  // which keeps a large read fast and small; text set later replaces them.
+  // A row as kept. The dates are kept as the file system gave them and formatted only when a
+  // cell is shown or asked for, which keeps a large read fast and small; text set later
+  // replaces them and lives apart, as few rows ever have any.
+  struct CellTexts {
+    QString modified;   // null: the date below
+    QString created;
+  };
   struct StoredRow {
     FolderItem item;
     QString name;
-    QString modifiedText;     // null: format modifiedSecs
-    QString createdText;      // null: format createdSecs
-    qint64 modifiedSecs = 0;  // Date::TotalSecondsExact
-    qint64 createdSecs = 0;
+    std::unique_ptr<CellTexts> texts;
+    qint64 modified = 0;   // Unix seconds
+    qint64 created = 0;
     int depth = 0;
   };
   const StoredRow& At(int row) const;
-  static QString DateCell(const QString& text, qint64 secs);
+  static QString DateCell(const StoredRow& r, int column);
+  static CellTexts& Texts(StoredRow& r);
   void ScheduleFlush();
 
   // A deque: appending never moves the rows already read.

@@ -7,6 +7,7 @@
 #include <QDrag>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -155,6 +156,19 @@ void FileListBox::setModel(FileListModel* model) {
   mModel = model;
   QTableView::setModel(model);
   SetColumnWidths(mColumnWidths);
+}
+
+void FileListBox::setSelectionModel(QItemSelectionModel* selectionModel) {
+  QTableView::setSelectionModel(selectionModel);
+  // The headings highlight no section, yet a heading shares the list's selection model and asks
+  // it on every paint whether whole columns are selected, a walk over the selected rows that
+  // grows with the list. They get a selection model of their own that stays empty.
+  if (!model()) return;
+  QItemSelectionModel* previous = mHeadingSelection;
+  mHeadingSelection = new QItemSelectionModel(model(), this);
+  horizontalHeader()->setSelectionModel(mHeadingSelection);
+  verticalHeader()->setSelectionModel(mHeadingSelection);
+  delete previous;
 }
 
 int FileListBox::ListCount() const { return mModel ? mModel->ListCount() : 0; }

@@ -32,6 +32,7 @@ public:
   ~FileListBox() override;
 
   void setModel(FileListModel* model);
+  void setSelectionModel(QItemSelectionModel* selectionModel) override;
   FileListModel* fileModel() const { return mModel; }
 
   // ---- The list's own vocabulary ----
@@ -66,5 +67,7 @@ protected:
 private:
   void HeaderClicked(int column);
   FileListModel* mModel = nullptr;
+  // The headings' own selection model, always empty (see setSelectionModel).
+  QItemSelectionModel* mHeadingSelection = nullptr;
   QString mColumnWidths = "*,120,120";
 };

@@ -23,22 +23,28 @@
 // without a repaint or a selection merge per row, which would not scale to 100,000 rows.
 class RunWindowHost : public ChangeEngine::Host {
 public:
-  explicit RunWindowHost(winMain* w) : mW(w) {}
+  explicit RunWindowHost(winMain* w) : mW(w) {
+    if (QItemSelectionModel* sel = mW->lFiles->selectionModel()) mBase = sel->selection();
+  }
   ~RunWindowHost() override = default;
 
   int RowCount() const override { return mW->fileModel()->ListCount(); }
   FolderItem RowItem(int row) const override { return mW->fileModel()->RowTag(row); }
-  void SetRowDates(int row, const QString& modified, const QString& created) override {
-    mCells.push_back({row, modified, created});
+  void SetRowDates(int row, const FolderItem& item) override {
+    FileListModel::RowDates& d = mCells.emplace_back();
+    d.row = row;
+    item.UnixDates(&d.modified, &d.created);
     Schedule();
   }
   void SelectRow(int row) override {
-    if (mRangeFirst >= 0 && row == mRangeLast + 1) {
-      mRangeLast = row;
-    } else {
-      CloseRange();
-      mRangeFirst = mRangeLast = row;
-    }
+    // Rows come in work-list order, top down or (folders) bottom up: they join the last block.
+    if (!mSelected.empty() && row == mSelected.back().second + 1)
+      mSelected.back().second = row;
+    else if (!mSelected.empty() && row == mSelected.back().first - 1)
+      mSelected.back().first = row;
+    else
+      mSelected.emplace_back(row, row);
+    mSelectionChanged = true;
     Schedule();
   }
   void ScrollToRow(int row) override {
@@ -55,13 +61,23 @@ public:
   // Shows what the run did since the last flush.
   void Flush() {
     mScheduled = false;
-    for (const PendingCells& c : mCells) mW->fileModel()->SetDates(c.row, c.modified, c.created);
-    mCells.clear();
-    CloseRange();
-    if (!mPending.isEmpty()) {
-      if (QItemSelectionModel* sel = mW->lFiles->selectionModel())
-        sel->select(mPending, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-      mPending.clear();
+    if (!mCells.empty()) {
+      mW->fileModel()->SetDates(mCells);
+      mCells.clear();
+    }
+    if (mSelectionChanged) {
+      mSelectionChanged = false;
+      // The whole selection of the run so far, each block of rows as one range: adding a range
+      // per flush instead would leave the selection model with thousands of ranges, which
+      // every painted cell asks about.
+      if (QItemSelectionModel* sel = mW->lFiles->selectionModel()) {
+        FileListModel* m = mW->fileModel();
+        QItemSelection all = mBase;
+        for (const auto& [first, last] : mSelected)
+          all.append(QItemSelectionRange(m->index(first, 0),
+                                         m->index(last, FileListModel::ColumnCount - 1)));
+        sel->select(all, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      }
     }
     if (mScrollRow >= 0) {
       mW->lFiles->SetScrollPosition(mScrollRow);
@@ -76,12 +92,6 @@ public:
   }
 
 private:
-  void CloseRange() {
-    if (mRangeFirst < 0) return;
-    FileListModel* m = mW->fileModel();
-    mPending.select(m->index(mRangeFirst, 0), m->index(mRangeLast, FileListModel::ColumnCount - 1));
-    mRangeFirst = mRangeLast = -1;
-  }
   void Schedule() {
     if (mScheduled) return;
     mScheduled = true;
@@ -91,19 +101,14 @@ private:
   }
 
   static constexpr int FlushIntervalMs = 50;
-  struct PendingCells {
-    int row;
-    QString modified;
-    QString created;
-  };
-  std::vector<PendingCells> mCells;
+  std::vector<FileListModel::RowDates> mCells;
 
   winMain* mW;
   QObject mContext;
   bool mScheduled = false;
-  QItemSelection mPending;
-  int mRangeFirst = -1;
-  int mRangeLast = -1;
+  QItemSelection mBase;                         // the selection when the run began
+  std::vector<std::pair<int, int>> mSelected;   // blocks of rows the run selected
+  bool mSelectionChanged = false;
   int mScrollRow = -1;
   int mMaximum = -1;
   int mValue = 0;

@@ -281,6 +281,19 @@ Date FolderItem::CreationDate() const {
   return Date::FromUnixTime(i.mtime);
 }
 
+bool FolderItem::UnixDates(qint64* modified, qint64* created) const {
+  Impl& i = impl();
+  i.ensureStat();
+  if (!i.exists) {
+    *modified = *created = Date::FromTotalSeconds(0).ToUnixTime();
+    return false;
+  }
+  i.ensureXattr();
+  *modified = i.mtime;
+  *created = i.hasXattr ? i.xattrTime : (i.hasBirth ? i.btime : i.mtime);
+  return true;
+}
+
 namespace {
 void setError(QString* error, const QString& text) {
   if (error) *error = text;

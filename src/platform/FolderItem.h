@@ -38,6 +38,9 @@ public:
 
   Date CreationDate() const;
   Date ModificationDate() const;
+  // The same two dates as Unix seconds, without the turn into local time that a Date costs;
+  // false, with both at FirstDate, when the item does not exist.
+  bool UnixDates(qint64* modified, qint64* created) const;
   // Write, then verify by reading back. On failure returns false and sets *error to the
   // system's message (or a message that the value read back differs).
   bool SetCreationDate(const Date& date, QString* error = nullptr);

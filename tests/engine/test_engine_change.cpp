@@ -46,7 +46,9 @@ public:
 
   int RowCount() const override { return int(rows.size()); }
   FolderItem RowItem(int row) const override { return rows.at(row); }
-  void SetRowDates(int row, const QString& m, const QString& c) override { cells[row] = {m, c}; }
+  void SetRowDates(int row, const FolderItem& item) override {
+    cells[row] = {item.ModificationDate().SQLDateTime(), item.CreationDate().SQLDateTime()};
+  }
   void SelectRow(int row) override { selected.append(row); }
   void ScrollToRow(int row) override {
     scrolled.append(row);

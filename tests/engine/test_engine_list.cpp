@@ -147,6 +147,33 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(OutOfBoundsException, model.SetCell(0, 3, "x"));
   }
 
+  // Dates re-read after a run replace any text of the cells; neighbouring rows share one
+  // change signal, and rows not yet announced send none.
+  void datesOfManyRows() {
+    FileListModel model;
+    for (const QString& name : RowNames(8)) model.AddRow(NamedRow(name));
+    model.Flush();
+    model.AddRow(NamedRow("late"));
+    const Date m = Date::FromFields(2012, 3, 4, 5, 6, 7);
+    const Date c = Date::FromFields(2011, 2, 3, 4, 5, 6);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    std::vector<FileListModel::RowDates> rows;
+    for (int r : {2, 1, 3, 6, 8}) rows.push_back({r, m.ToUnixTime(), c.ToUnixTime()});
+    model.SetDates(rows);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
+    QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 3);
+    QCOMPARE(changed.at(1).at(0).toModelIndex().row(), 6);
+    QCOMPARE(changed.at(1).at(1).toModelIndex().row(), 6);
+    for (int r : {1, 2, 3, 6, 8}) {
+      QCOMPARE(model.Cell(r, FileListModel::ModifiedColumn), m.SQLDateTime());
+      QCOMPARE(model.Cell(r, FileListModel::CreatedColumn), c.SQLDateTime());
+    }
+    QCOMPARE(model.Cell(0, FileListModel::ModifiedColumn), QString("2001-02-03 04:05:06"));
+    QCOMPARE(model.Row(8).created, c.SQLDateTime());
+    QVERIFY_THROWS_EXCEPTION(OutOfBoundsException, model.SetDates({{9, 0, 0}}));
+  }
+
   // The date cells' text is the SQL date-time text at the ends of the range too.
   void dateText_data() {
     QTest::addColumn<QList<int>>("fields");

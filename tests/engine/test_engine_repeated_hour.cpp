@@ -36,7 +36,7 @@ public:
   QList<FolderItem> rows;
   int RowCount() const override { return int(rows.size()); }
   FolderItem RowItem(int row) const override { return rows.at(row); }
-  void SetRowDates(int, const QString&, const QString&) override {}
+  void SetRowDates(int, const FolderItem&) override {}
   void SelectRow(int) override {}
   void ScrollToRow(int) override {}
   void SetProgress(int, int) override {}

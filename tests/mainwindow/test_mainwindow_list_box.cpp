@@ -226,6 +226,36 @@ private slots:
       QVERIFY(!header->isSortIndicatorShown());
     }
   }
+
+  // Painting the headings costs the same however the rows are selected: they never ask the
+  // list's selection about whole columns, which with a block per selected row means a look at
+  // every block, on every paint.
+  void headingsNeverWalkTheSelection() {
+    struct CountingModel : FileListModel {
+      mutable int flagsAsked = 0;
+      Qt::ItemFlags flags(const QModelIndex& index) const override {
+        ++flagsAsked;
+        return FileListModel::flags(index);
+      }
+    } model;
+    FileListBox list;
+    list.setModel(&model);
+    constexpr int Rows = 300;
+    for (int r = 0; r < Rows; ++r) {
+      FileListRow row;
+      row.name = QString("r%1").arg(r);
+      model.AddRow(row);
+    }
+    model.Flush();
+    list.resize(400, 200);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    for (int r = 0; r < Rows; ++r) list.SetSelected(r, true);
+    QCOMPARE(list.SelCount(), Rows);
+    model.flagsAsked = 0;
+    list.horizontalHeader()->viewport()->grab();
+    QCOMPARE(model.flagsAsked, 0);
+  }
 };
 
 QTEST_MAIN(TestMainwindowListBox)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
@@ -463,6 +464,43 @@ private slots:
                          w->chkModificationDate})
       c->setChecked(true);
     QVERIFY(w->pbGo->isEnabled() || w->fileModel()->ListCount() == 0);
+  }
+
+  // The rows a run selects stay one block of the selection however often the list is brought
+  // up to date during the run: a block per update would leave every painted cell asking
+  // thousands of them.
+  void runSelectsItsRowsAsOneBlock() {
+    QStringList paths;
+    for (int i = 0; i < 150; ++i)
+      paths << MakeFile(QString("b%1").arg(i), At(2010, 1, 1), At(2011, 1, 1));
+    List(paths);
+    OneHourLater();
+    App::instance()->Pref_ShowWarning = false;
+    // Once every 30 rows a turn of the event loop takes a while, so the list is brought up to
+    // date several times during the run.
+    const QString changed = At(2011, 1, 1, 1, 0, 0).SQLDateTime();
+    int pauses = 0;
+    QTimer slow;
+    slow.setInterval(0);
+    connect(&slow, &QTimer::timeout, this, [&] {
+      const int next = 30 * (pauses + 1);
+      if (next < paths.size() && FolderItem(paths[next]).ModificationDate().SQLDateTime() == changed) {
+        ++pauses;
+        QTest::qSleep(55);
+      }
+    });
+    Worker::SetSliceMilliseconds(0);
+    slow.start();
+    w->Run(RunKind::Apply);
+    WaitForRun();
+    slow.stop();
+    Worker::SetSliceMilliseconds(10);
+    QCOMPARE(pauses, 4);
+    QCOMPARE(w->lFiles->SelCount(), paths.size());
+    // Row 0, made current at the start, and the run's block.
+    QVERIFY(w->lFiles->selectionModel()->selection().size() <= 2);
+    QCOMPARE(w->fileModel()->Cell(149, FileListModel::ModifiedColumn), changed);
+    for (const QString& p : paths) QFile::remove(p);
   }
 
   void refusedItemReportedAtTheEnd() {
