@@ -251,6 +251,9 @@ void FileListBox::SetColumnWidths(const QString& widths) {
 
 void FileListBox::SetScrollPosition(int row) {
   if (!model() || row < 0 || row >= model()->rowCount()) return;
+  // Rows appended a moment ago are not in the scroll range yet (the view lays itself out
+  // later); the scroll would stop at the old end of the list.
+  updateGeometries();
   scrollTo(model()->index(row, 0), QAbstractItemView::PositionAtBottom);
 }
 

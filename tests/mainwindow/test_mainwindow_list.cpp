@@ -244,6 +244,44 @@ private slots:
     QVERIFY(w->lFiles->viewport()->rect().intersects(last));
   }
 
+  // After a long read, finished or cancelled, the list shows its last row.
+  void longReadEndsAtTheLastRow_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("finished") << false;
+    QTest::newRow("cancelled") << true;
+  }
+  void longReadEndsAtTheLastRow() {
+    QFETCH(bool, cancel);
+    TempTree tree;
+    for (int f = 0; f < 2; ++f)
+      for (int i = 0; i < 2500; ++i) tree.File(QString("d%1/f%2").arg(f).arg(i, 4, 10, QChar('0')));
+    SetFilters(true, true, true, true, true);
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (model->ListCount() < 2000) return;
+      watch.stop();
+      w->pbGo->click();
+    });
+    if (cancel) {
+      Worker::SetSliceMilliseconds(0);
+      watch.start();
+    }
+    QVERIFY(Drop({tree.Path("d0"), tree.Path("d1")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!w->threadReadFolderItems.IsRunning(), 20000);
+    const int n = model->ListCount();
+    QVERIFY2(cancel ? n < 5002 : n == 5002, qPrintable(QString::number(n)));
+    // At once, and still once the view has laid itself out.
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) QTest::qWait(200);
+      const QRect last = w->lFiles->visualRect(model->index(n - 1, 0));
+      QVERIFY2(w->lFiles->viewport()->rect().contains(last),
+               qPrintable(QString("row at %1..%2, view %3 high")
+                              .arg(last.top()).arg(last.bottom())
+                              .arg(w->lFiles->viewport()->height())));
+    }
+  }
+
   // Dropping the same file twice lists it twice; items that are gone are left out and named
   // in one message at the end.
   void duplicatesAndUnreadableItems() {
