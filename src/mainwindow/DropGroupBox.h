@@ -27,11 +27,13 @@ public:
   // Asked when a drag that the group takes enters it; true refuses the drag.
   std::function<bool(const QMimeData*)> onDragEnter;
 
-  // The dropped local files and folders, in the drag's order (links are kept as links).
+  // The dropped local files and folders, in the drag's order (links are kept as links), with
+  // their names in the file system's own bytes.
   static QList<FolderItem> FolderItems(const QMimeData* data);
 
 signals:
-  // The data lives only while the signal is delivered (connect directly).
+  // A copy of what the group takes of the drop, made during the drop event; it lives only
+  // while the signal is delivered (connect directly).
   void DropObject(const QMimeData* data);
 
 protected:

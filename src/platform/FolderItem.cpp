@@ -216,6 +216,21 @@ FolderItem::FolderItem(const QString& path) {
   d = std::make_shared<Impl>(QFile::encodeName(QDir::cleanPath(abs)));
 }
 
+FolderItem FolderItem::FromNativePath(const QByteArray& absolutePath) {
+  if (!absolutePath.startsWith('/') || absolutePath.contains('\0')) return {};
+  // Cleaned as QDir::cleanPath does, but on the bytes themselves.
+  QList<QByteArray> parts;
+  for (const QByteArray& part : absolutePath.split('/')) {
+    if (part.isEmpty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.isEmpty()) parts.removeLast();
+      continue;
+    }
+    parts.append(part);
+  }
+  return FolderItem(std::make_shared<Impl>('/' + parts.join('/')));
+}
+
 FolderItem::Impl& FolderItem::impl() const {
   if (!d) throw NilObjectException(QStringLiteral("FolderItem is nil"));
   return *d;

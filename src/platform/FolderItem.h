@@ -16,6 +16,9 @@ class FolderItem {
 public:
   FolderItem() = default;                      // nil
   explicit FolderItem(const QString& path);    // absolute or relative to the current folder
+  // An absolute path spelt in the file system's own bytes, which need not be UTF-8 (a dropped
+  // URL's percent-encoded name). Nil for a relative path or one holding a NUL byte.
+  static FolderItem FromNativePath(const QByteArray& absolutePath);
   bool IsNull() const { return !d; }
   explicit operator bool() const { return bool(d); }
 
