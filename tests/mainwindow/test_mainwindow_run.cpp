@@ -291,7 +291,8 @@ private slots:
     for (int i = 0; i < n; ++i)
       paths << MakeFile(QString("keep%1-%2").arg(mode).arg(i), At(2010, 1, 1), At(2011, 6, 15, 12));
     List(paths);
-    const QString dropped = MakeFile(QString("dropped%1").arg(mode), At(1980, 1, 1), At(1981, 2, 3, 4, 5, 6));
+    const QString dropped =
+        MakeFile(QString("dropped%1").arg(mode), At(1980, 1, 1), At(1981, 2, 3, 4, 5, 6));
     const QString settings = mDir.filePath(QString("during%1.dvs").arg(mode));
     QFile f(settings);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -457,7 +458,8 @@ private slots:
     if (read)
       QVERIFY(w->fileModel()->ListCount() < n);
     else
-      QCOMPARE(FolderItem(paths.last()).ModificationDate().SQLDateTime(), At(2011, 1, 1).SQLDateTime());
+      QCOMPARE(FolderItem(paths.last()).ModificationDate().SQLDateTime(),
+               At(2011, 1, 1).SQLDateTime());
     QCOMPARE(w->pbGo->text(), QStringLiteral("Go"));
     QVERIFY(!w->pbGo->isEnabled());   // the loaded choices leave nothing to do
     for (QCheckBox* c : {w->chkFiles, w->chkFolders, w->chkAliases, w->chkCreationDate,

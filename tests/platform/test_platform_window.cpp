@@ -240,18 +240,23 @@ void TestPlatformWindow::defaultButtonOfDocumentWindow_data() {
   QTest::addColumn<QString>("focus");   // the control holding the focus
   QTest::addColumn<bool>("enabled");    // the default button
   QTest::addColumn<bool>("pressed");
+  QTest::addColumn<bool>("hadFocus");   // the default button had the focus before
   const int none = Qt::NoModifier;
   QTest::newRow("return in a text field") << int(Qt::Key_Return) << none << "stText" << true
-                                          << true;
+                                          << true << false;
   QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "stText"
-                                << true << true;
-  QTest::newRow("return on a check box") << int(Qt::Key_Return) << none << "chk" << true << true;
+                                << true << true << false;
+  QTest::newRow("return on a check box") << int(Qt::Key_Return) << none << "chk" << true << true
+                                         << false;
   QTest::newRow("shift+enter is not a press") << int(Qt::Key_Enter) << int(Qt::ShiftModifier)
-                                              << "stText" << true << false;
-  QTest::newRow("disabled button") << int(Qt::Key_Return) << none << "stText" << false << false;
+                                              << "stText" << true << false << false;
+  QTest::newRow("disabled button") << int(Qt::Key_Return) << none << "stText" << false << false
+                                   << false;
   QTest::newRow("a control that takes return") << int(Qt::Key_Return) << none << "txtEdit" << true
-                                               << false;
-  QTest::newRow("another key") << int(Qt::Key_A) << none << "chk" << true << false;
+                                               << false << false;
+  QTest::newRow("return after the button had the focus")
+      << int(Qt::Key_Return) << none << "stText" << true << true << true;
+  QTest::newRow("another key") << int(Qt::Key_A) << none << "chk" << true << false << false;
 }
 
 // A document window is no dialog, yet its default button answers Return and Enter that the
@@ -262,6 +267,7 @@ void TestPlatformWindow::defaultButtonOfDocumentWindow() {
   QFETCH(QString, focus);
   QFETCH(bool, enabled);
   QFETCH(bool, pressed);
+  QFETCH(bool, hadFocus);
   QMainWindow w;
   WindowBuilder ui(&w, 300, 200);
   using K = ControlKind;
@@ -280,6 +286,10 @@ void TestPlatformWindow::defaultButtonOfDocumentWindow() {
   w.show();
   w.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&w));
+  if (hadFocus) {
+    ui.control("pbGo")->setFocus();
+    QCOMPARE(QApplication::focusWidget(), ui.control("pbGo"));
+  }
   QWidget* target = ui.control(focus);
   target->setFocus();
   QCOMPARE(QApplication::focusWidget(), target);
