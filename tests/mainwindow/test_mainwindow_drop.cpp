@@ -5,13 +5,17 @@
 #include "app/App.h"
 #include "engine/FileListModel.h"
 #include "mainwindow/DropGroupBox.h"
+#include "platform/Clock.h"
 #include "platform/Seams.h"
+#include "support/RepeatedHour.h"
 #include "support/TempTree.h"
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <fcntl.h>
@@ -119,6 +123,7 @@ private slots:
     w->chkContents->setChecked(true);
   }
   void cleanup() {
+    Clock::SetNowUnixSource({});
     delete w;
     w = nullptr;
     for (const QByteArray& path : mMade)
@@ -191,6 +196,40 @@ private slots:
     SourceData data(Url("file://", "d%E9j%E0.txt") + "\r\n");
     QVERIFY(DropOn(w->GroupNewDate, &data, 1));
     QCOMPARE(w->d.ToUnixTime(), qint64(1000000000));
+  }
+
+  // In the second pass of the repeated autumn hour, the date dropped on "New date:" and the
+  // current system time are the instants Go writes, not the hour before them.
+  void repeatedHourThroughTheWindow() {
+    const RepeatedHour r = FindRepeatedHour();
+    if (!r.found) QSKIP("this zone has no repeated hour");
+    QVERIFY(Make("source.txt", r.second));
+    QVERIFY(Make("target.txt", r.second + 5 * 3600));
+    const QByteArray target = mRoot + "/target.txt";
+    w->fileModel()->AddItem(FolderItem::FromNativePath(target), 0);
+    w->UpdateFileCount();
+    w->chkCreationDate->setChecked(false);
+    w->chkModificationDate->setChecked(true);
+    auto go = [&] {
+      QTest::mouseClick(w->pbGo, Qt::LeftButton);
+      QVERIFY(QTest::qWaitFor([this] { return !w->threadChangeDate.IsRunning(); }, 20000));
+      for (const auto& box : mScript.msgBoxes) QCOMPARE(box.title, QString("Caution"));
+    };
+    auto written = [&] { return FolderItem::FromNativePath(target).ModificationDate().ToUnixTime(); };
+
+    SourceData source(Url("file://", "source.txt") + "\r\n");
+    QVERIFY(DropOn(w->GroupNewDate, &source));
+    QCOMPARE(w->d.ToUnixTime(), r.second);
+    go();
+    QCOMPARE(written(), r.second);
+
+    QVERIFY(Touch("target.txt", r.second + 5 * 3600));
+    w->rbtnDateMode(2)->setChecked(true);
+    w->rbtnTimeMode(2)->setChecked(true);
+    Clock::SetNowUnixSource([&r] { return r.second; });
+    go();
+    Clock::SetNowUnixSource({});
+    QCOMPARE(written(), r.second);
   }
 };
 
