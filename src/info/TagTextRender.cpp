@@ -18,6 +18,7 @@ void RenderTagNotation(QTextEdit* field, const QString& text, bool entities) {
   doc->clear();
   doc->setDefaultFont(font);
   QTextCursor cursor(doc);
+  cursor.beginEditBlock();
   cursor.setCharFormat(QTextCharFormat());
   for (const TagTextRun& run : ParseTagNotation(text, entities, base)) {
     QTextCharFormat format;
@@ -30,6 +31,7 @@ void RenderTagNotation(QTextEdit* field, const QString& text, bool entities) {
     // insertText takes the text literally; nothing here is read as markup.
     cursor.insertText(run.text, format);
   }
+  cursor.endEditBlock();
 
   cursor.setPosition(0);
   field->setTextCursor(cursor);

@@ -1,5 +1,6 @@
 // The tag-notation renderer on a real text area: every character's text, bold, italic and size.
 #include "info/TagText.h"
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -108,6 +109,37 @@ private slots:
     QVERIFY(!field->textCursor().hasSelection());
     QCOMPARE(field->textCursor().position(), 0);
     QVERIFY(!field->toPlainText().contains("old"));
+  }
+
+  // A style change every few characters in one long paragraph, hidden (the help window
+  // renders before it is shown) and shown: linear in the text, so 1 MiB ends in about a second.
+  // (Shown, the words have blanks between them: wrapping a single word a megabyte long is
+  // slow in any text area, tags or not.)
+  void longTextRendersInLinearTime_data() {
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("entities");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("shownUnit");
+    QTest::newRow("hidden, entities") << false << true << "<b>a</b>a&lt;" << "aa<";
+    QTest::newRow("shown") << true << false << "<b>a</b>a <i>b</i>" << "aa b";
+  }
+  void longTextRendersInLinearTime() {
+    QFETCH(bool, visible);
+    QFETCH(bool, entities);
+    QFETCH(QString, unit);
+    QFETCH(QString, shownUnit);
+    const int count = (1 << 20) / unit.size();
+    std::unique_ptr<QTextEdit> field(NewField());
+    if (visible) field->show();
+    QElapsedTimer clock;
+    clock.start();
+    RenderTagNotation(field.get(), unit.repeated(count), entities);
+    if (visible) QCoreApplication::processEvents();  // the layout of what is shown
+    const qint64 ms = clock.elapsed();
+    QCOMPARE(field->toPlainText(), shownUnit.repeated(count));
+    QCOMPARE(field->document()->blockCount(), 1);
+    // A generous bound: the quadratic renderer took hours here.
+    QVERIFY2(ms < 10000, qPrintable(QString::number(ms) + " ms"));
   }
 };
 
