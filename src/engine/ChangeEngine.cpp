@@ -70,58 +70,116 @@ void ApplyTimePart(Date& x, const Snapshot& snap) {
   }
 }
 
-// The date writes of one item. A write is never assumed to succeed: the file item checks each
-// one by reading it back. When one is refused, the item is put back as it was: the failed
-// field if the file system changed it anyway (a date it cannot hold comes back as another one),
-// then the item's earlier writes in reverse order, so a failed item keeps its old dates.
+bool SameInstant(const Date& a, const Date& b) { return a.ToUnixTime() == b.ToUnixTime(); }
+
+// The date writes of one item, each through the item's folder descriptor. A write is never
+// assumed to succeed: the file item checks each one by reading it back. When one is refused,
+// the item is put back as it was: the failed field if the file system changed it anyway (a date
+// it cannot hold comes back as another one), then the item's earlier writes in reverse order.
+// Whether that worked is read back too: an item that could not be put back says what it was
+// left with.
 class ItemWriter {
 public:
-  ItemWriter(FolderItem& item, QString* error, const WriteObserver& observer)
-      : mItem(item), mError(error), mObserver(observer) {}
+  ItemWriter(FolderItem& item, FolderAccess& access, const WriteObserver& observer)
+      : mItem(item), mAccess(access), mObserver(observer),
+        mOldCreation(item.CreationDate()), mOldModification(item.ModificationDate()) {}
 
-  bool Set(bool creation, const Date& value) {
+  bool Set(bool creation, const Date& value, QString* error) {
     const Date old = Get(creation);
     QString why;
     const bool ok = Write(creation, value, &why);
     if (ok) {
       mUndo.append({creation, old});
+      (creation ? mNewCreation : mNewModification) = value;
       return true;
     }
-    mItem.Refresh();
-    if (mItem.Exists() && Get(creation) != old) Write(creation, old, nullptr);
+    if (why.isEmpty()) why = QStringLiteral("The date could not be written.");
+    const bool wroteBefore = !mUndo.isEmpty();
+    QString readWhy;
+    if (mItem.Reread(mAccess, &readWhy) && !SameInstant(Get(creation), old))
+      Write(creation, old, nullptr);
     while (!mUndo.isEmpty()) {
       const auto [field, date] = mUndo.takeLast();
       Write(field, date, nullptr);
     }
-    if (why.isEmpty()) why = QStringLiteral("The date could not be written.");
-    if (mError) *mError = why;
+    // Each write above says how it went; what counts is what the item holds now.
+    if (mItem.Reread(mAccess, &readWhy)) {
+      mPutBack = SameInstant(mItem.ModificationDate(), mOldModification) &&
+                 SameInstant(mItem.CreationDate(), mOldCreation);
+      if (!mPutBack)
+        why += QStringLiteral("; it could not be put back and was left with ") +
+               Describe(false) + QStringLiteral(" and ") + Describe(true);
+    } else {
+      mPutBack = !wroteBefore;
+      if (!mPutBack)
+        why += QStringLiteral("; it could not be put back, and its dates cannot be read (") +
+               readWhy + QLatin1Char(')');
+    }
+    if (error) *error = why;
     return false;
   }
+
+  // After a refused write: whether the item holds its old dates again.
+  bool PutBack() const { return mPutBack; }
 
 private:
   Date Get(bool creation) const {
     return creation ? mItem.CreationDate() : mItem.ModificationDate();
   }
   bool Write(bool creation, const Date& value, QString* why) {
-    const bool ok = creation ? mItem.SetCreationDate(value, why)
-                             : mItem.SetModificationDate(value, why);
+    const bool ok = creation ? mItem.SetCreationDate(value, why, &mAccess)
+                             : mItem.SetModificationDate(value, why, &mAccess);
     if (mObserver) mObserver(mItem);
     return ok;
   }
+  QString Describe(bool creation) const {
+    const Date now = Get(creation);
+    const QString field = creation ? QStringLiteral("creation date ") : QStringLiteral("modification date ");
+    const std::optional<Date>& wanted = creation ? mNewCreation : mNewModification;
+    if (SameInstant(now, creation ? mOldCreation : mOldModification))
+      return QStringLiteral("its old ") + field + now.SQLDateTime();
+    if (wanted && SameInstant(now, *wanted)) return QStringLiteral("the new ") + field + now.SQLDateTime();
+    return QStringLiteral("the ") + field + now.SQLDateTime();
+  }
 
   FolderItem& mItem;
-  QString* mError;
+  FolderAccess& mAccess;
   const WriteObserver& mObserver;
+  const Date mOldCreation;
+  const Date mOldModification;
+  std::optional<Date> mNewCreation;
+  std::optional<Date> mNewModification;
   QList<std::pair<bool, Date>> mUndo;
+  bool mPutBack = true;
 };
 
-// Re-reads the item's status; an item that is gone or cannot be read gives its reason.
-bool ReadFresh(FolderItem& item, QString* reason) {
-  item.Refresh();
-  if (item.Exists()) return true;
-  *reason = item.LastError();
-  if (reason->isEmpty()) *reason = QStringLiteral("The item no longer exists.");
-  return false;
+// Writes the chosen dates in an order that never puts the creation date after the
+// modification date after any single write (unless it already was before the first one).
+bool WriteInOrder(ItemWriter& w, FolderItem& item, bool creation, bool modification,
+                  Date newCreation, const Date& newModification, QString* error) {
+  auto setC = [&](const Date& v) { return w.Set(true, v, error); };
+  auto setM = [&](const Date& v) { return w.Set(false, v, error); };
+  if (creation && modification) {
+    if (newModification < newCreation) newCreation = newModification;
+    if (item.ModificationDate() < item.CreationDate()) {
+      if (!setC(item.ModificationDate())) return false;
+    }
+    if (item.ModificationDate() < newCreation) return setM(newModification) && setC(newCreation);
+    return setC(newCreation) && setM(newModification);
+  }
+  if (creation) {
+    if (item.ModificationDate() < newCreation && !setM(newCreation)) return false;
+    return setC(newCreation);
+  }
+  if (modification) {
+    if (item.CreationDate() > newModification && !setC(newModification)) return false;
+    return setM(newModification);
+  }
+  return true;
+}
+
+void Note(QList<Failure>& list, const FolderItem& item, const QString& reason) {
+  if (list.size() < Result::MaxListedFailures) list.append({item.AbsolutePath(), reason});
 }
 
 }  // namespace
@@ -147,33 +205,37 @@ void ComputeNewDates(Date& creation, Date& modification, const Snapshot& snap) {
   if (modification < snap.FirstDate) modification = snap.FirstDate;
 }
 
-bool WriteDates(FolderItem& item, bool creation, bool modification, Date newCreation,
-                Date newModification, QString* error, const WriteObserver& observer) {
-  ItemWriter w(item, error, observer);
-  auto setC = [&](const Date& v) { return w.Set(true, v); };
-  auto setM = [&](const Date& v) { return w.Set(false, v); };
-
-  if (creation && modification) {
-    if (newModification < newCreation) newCreation = newModification;
-    if (item.ModificationDate() < item.CreationDate()) {
-      if (!setC(item.ModificationDate())) return false;
+Outcome WriteDates(FolderItem& item, FolderAccess& access, bool creation, bool modification,
+                   const Date& newCreation, const Date& newModification, QString* error,
+                   const WriteObserver& observer) {
+  QString cannot = item.CannotKeepCreationDate();
+  if (cannot.isEmpty()) {
+    ItemWriter w(item, access, observer);
+    QString why;
+    if (WriteInOrder(w, item, creation, modification, newCreation, newModification, &why))
+      return Outcome::Changed;
+    // A file system may tell only when asked to keep one that it keeps no creation date.
+    cannot = item.CannotKeepCreationDate();
+    if (cannot.isEmpty() || !w.PutBack()) {
+      if (error) *error = why;
+      return Outcome::Failed;
     }
-    if (item.ModificationDate() < newCreation)
-      return setM(newModification) && setC(newCreation);
-    return setC(newCreation) && setM(newModification);
   }
-  if (creation) {
-    if (item.ModificationDate() < newCreation && !setM(newCreation)) return false;
-    return setC(newCreation);
-  }
+  // No creation date to keep in order: the modification date asked for is written all the same.
   if (modification) {
-    if (item.CreationDate() > newModification && !setC(newModification)) return false;
-    return setM(newModification);
+    ItemWriter w(item, access, observer);
+    if (!w.Set(false, newModification, error)) return Outcome::Failed;
   }
-  return true;
+  if (!creation) return Outcome::Changed;
+  if (error) *error = cannot;
+  return modification ? Outcome::CreationNotKept : Outcome::Failed;
 }
 
 Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserver observer) {
+  // Every read and write of the run goes through the folders as they were listed; consecutive
+  // items share their folder's descriptor.
+  FolderAccess access;
+
   // The work list: folders bottom-up for FoldersToNewest (a subfolder listed below its parent
   // gets its new date first), every row in order otherwise.
   QList<int> work;
@@ -197,8 +259,7 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
   if (kind == kUpDateAll || kind == kBackDateAll) {
     for (int i = 0; i < work.size(); ++i) {
       FolderItem item = host.RowItem(work[i]);
-      QString reason;
-      if (ReadFresh(item, &reason)) {
+      if (item.Reread(access)) {
         const Date m = item.ModificationDate();
         if (!reference || (kind == kUpDateAll ? m > *reference : m < *reference)) reference = m;
       }
@@ -222,18 +283,21 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
 
     FolderItem item = host.RowItem(row);
     bool handled = true;
-    bool ok = true;
     bool readable = true;
+    Outcome outcome = Outcome::Changed;
     QString reason;
+    auto failed = [&](bool ok) {
+      if (!ok) outcome = Outcome::Failed;
+    };
 
     switch (kind) {
       case kApply: {
-        if (!(readable = ReadFresh(item, &reason))) break;
+        if (!(readable = item.Reread(access, &reason))) break;
         Date newCreation = item.CreationDate();
         Date newModification = item.ModificationDate();
         ComputeNewDates(newCreation, newModification, snap);
-        ok = WriteDates(item, snap.creation, snap.modification, newCreation, newModification,
-                        &reason, observer);
+        outcome = WriteDates(item, access, snap.creation, snap.modification, newCreation,
+                             newModification, &reason, observer);
         break;
       }
       case kFoldersToNewest: {
@@ -241,9 +305,9 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
           handled = false;
           break;
         }
-        // Drops the folder's old listing too, so a subfolder written a moment ago is seen
-        // with its new date.
-        if (!(readable = ReadFresh(item, &reason))) break;
+        // A fresh listing, so a subfolder written a moment ago is seen with its new date.
+        if (!(readable = item.Reread(access, &reason))) break;
+        item.ReadListing(access);
         FolderItem best;
         Date bestDate = item.ModificationDate();
         for (int k = 1; k <= item.Count(); ++k) {
@@ -271,9 +335,8 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
         }
         if (best) {
           // The scan yielded after that child: take its date as it is now.
-          best.Refresh();
-          if (best.Exists()) bestDate = best.ModificationDate();
-          ok = ItemWriter(item, &reason, observer).Set(false, bestDate);
+          if (best.Reread(access)) bestDate = best.ModificationDate();
+          failed(ItemWriter(item, access, observer).Set(false, bestDate, &reason));
         }
         break;
       }
@@ -285,7 +348,7 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
           if (reason.isEmpty()) reason = QStringLiteral("The item no longer exists.");
           break;
         }
-        ok = ItemWriter(item, &reason, observer).Set(false, *reference);
+        failed(ItemWriter(item, access, observer).Set(false, *reference, &reason));
         break;
       case kBackDateAll:
         if (!reference || !item.Exists()) {
@@ -295,18 +358,25 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
           break;
         }
         {
-          ItemWriter w(item, &reason, observer);
-          if (item.CreationDate() > *reference) ok = w.Set(true, *reference);
-          if (ok) ok = w.Set(false, *reference);
+          // A later creation date is lowered where the item keeps one; the command is about
+          // the modification date, so an item that keeps none still takes that.
+          ItemWriter w(item, access, observer);
+          bool ok = true;
+          if (item.CannotKeepCreationDate().isEmpty() && item.CreationDate() > *reference) {
+            ok = w.Set(true, *reference, &reason);
+            if (!ok && !item.CannotKeepCreationDate().isEmpty() && w.PutBack()) ok = true;
+          }
+          failed(ok && w.Set(false, *reference, &reason));
         }
         break;
       case kSetModificationToCreation:
-        if (!(readable = ReadFresh(item, &reason))) break;
-        ok = ItemWriter(item, &reason, observer).Set(false, item.CreationDate());
+        if (!(readable = item.Reread(access, &reason))) break;
+        failed(ItemWriter(item, access, observer).Set(false, item.CreationDate(), &reason));
         break;
       case kSetCreationToModification:
-        if (!(readable = ReadFresh(item, &reason))) break;
-        ok = ItemWriter(item, &reason, observer).Set(true, item.ModificationDate());
+        if (!(readable = item.Reread(access, &reason))) break;
+        outcome = WriteDates(item, access, true, false, item.ModificationDate(),
+                             item.ModificationDate(), &reason, observer);
         break;
       default:
         handled = false;
@@ -321,13 +391,16 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
       // The folder's fresh listing is not needed any more; over a large tree it would keep a
       // second copy of every child.
       if (kind == kFoldersToNewest) item.Refresh();
-      if (readable && ok) {
+      if (readable && outcome != Outcome::Failed) {
         host.SelectRow(row);
         ++result.handled;
+        if (outcome == Outcome::CreationNotKept) {
+          ++result.creationNotKeptCount;
+          Note(result.creationNotKept, item, reason);
+        }
       } else {
         ++result.failedCount;
-        if (result.failures.size() < Result::MaxListedFailures)
-          result.failures.append({item.AbsolutePath(), reason});
+        Note(result.failures, item, reason);
       }
     }
     host.ScrollToRow(row);
@@ -366,18 +439,33 @@ QString CautionText(int mode, bool creation, bool modification, int rowCount,
          QStringLiteral("Are you sure you want to proceed?");
 }
 
-QString FailureText(const Result& result) {
-  if (result.failedCount <= 0) return {};
-  QString text = result.failedCount == 1
-                     ? QStringLiteral("1 item could not be changed:")
-                     : QString::number(result.failedCount) +
-                           QStringLiteral(" items could not be changed:");
-  text += kEL;
-  for (const Failure& f : result.failures) text += kEL + f.path + QStringLiteral(": ") + f.reason;
-  const int more = result.failedCount - int(result.failures.size());
+namespace {
+void AppendList(QString& text, const QString& heading, int count, const QList<Failure>& listed) {
+  if (count <= 0) return;
+  if (!text.isEmpty()) text += kEL + kEL;
+  text += heading + kEL;
+  for (const Failure& f : listed) text += kEL + f.path + QStringLiteral(": ") + f.reason;
+  const int more = count - int(listed.size());
   if (more > 0)
     text += kEL + kEL + QStringLiteral("... and ") + QString::number(more) +
             (more == 1 ? QStringLiteral(" more item.") : QStringLiteral(" more items."));
+}
+}  // namespace
+
+QString FailureText(const Result& result) {
+  QString text;
+  const int failed = result.failedCount;
+  AppendList(text,
+             failed == 1 ? QStringLiteral("1 item could not be changed:")
+                         : QString::number(failed) + QStringLiteral(" items could not be changed:"),
+             failed, result.failures);
+  const int partly = result.creationNotKeptCount;
+  AppendList(text,
+             partly == 1
+                 ? QStringLiteral("1 item took the modification date but not the creation date:")
+                 : QString::number(partly) +
+                       QStringLiteral(" items took the modification date but not the creation date:"),
+             partly, result.creationNotKept);
   return text;
 }
 

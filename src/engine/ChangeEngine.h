@@ -45,14 +45,22 @@ void ComputeNewDates(Date& creation, Date& modification, const Snapshot& snap);
 // Called after every single date write (successful or not), with the item written.
 using WriteObserver = std::function<void(const FolderItem&)>;
 
-// Writes the chosen dates so that the item's creation date is never later than its
-// modification date after any single write (unless it already was before the first one).
+enum class Outcome {
+  Changed,           // every date asked for was written (or none was asked for)
+  CreationNotKept,   // the modification date was written; the item keeps no creation date
+  Failed,            // nothing was changed, or what was could not be put back
+};
+
+// Writes the chosen dates through access so that the item's creation date is never later than
+// its modification date after any single write (unless it already was before the first one).
 // Stops at the first refused write and puts the item's dates back as they were (a value the
-// file system changed anyway included), so a failed item keeps its old dates.
-// The item's current dates are taken from its status, which the caller has read fresh.
-bool WriteDates(FolderItem& item, bool creation, bool modification, Date newCreation,
-                Date newModification, QString* error = nullptr,
-                const WriteObserver& observer = {});
+// file system changed anyway included), so a failed item keeps its old dates; when that does
+// not work either, *error says what the item was left with. An item that cannot keep a creation
+// date still takes the modification date asked for, and only a creation date asked for is
+// reported. The item's current dates are taken from its status, which the caller has read fresh.
+Outcome WriteDates(FolderItem& item, FolderAccess& access, bool creation, bool modification,
+                   const Date& newCreation, const Date& newModification, QString* error = nullptr,
+                   const WriteObserver& observer = {});
 
 // What the run needs of the window.
 class Host {
@@ -78,6 +86,8 @@ struct Result {
   int handled = 0;           // rows re-read and selected
   int failedCount = 0;       // items that could not be changed
   QList<Failure> failures;   // the first MaxListedFailures of them
+  int creationNotKeptCount = 0;     // changed, but for a creation date they cannot keep
+  QList<Failure> creationNotKept;   // the first MaxListedFailures of them
   bool cancelled = false;
   static constexpr int MaxListedFailures = 20;
 };

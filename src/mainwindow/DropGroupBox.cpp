@@ -69,7 +69,7 @@ QList<FolderItem> DropGroupBox::FolderItems(const QMimeData* data) {
     const QByteArray path = LocalPathBytes(line);
     if (path.isEmpty())
       continue;
-    const FolderItem item = FolderItem::FromNativePath(path);
+    const FolderItem item = FolderItem::InRealFolder(FolderItem::FromNativePath(path));
     if (!item.IsNull())
       items.append(item);
   }

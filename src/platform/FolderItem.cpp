@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <sys/syscall.h>
@@ -27,6 +31,8 @@ struct FolderItem::Impl {
 
   bool statDone = false;
   bool exists = false;
+  bool seenDir = false;    // some reading found a real folder here
+  bool noXattrFs = false;  // its file system keeps no user extended attributes
   mode_t mode = 0;
   qint64 mtime = 0;
   bool hasBirth = false;
@@ -47,8 +53,19 @@ struct FolderItem::Impl {
   void readStat(int dirFd, const char* at);
   void ensureXattr();
   void readXattr(int dirFd, const char* at);
+  void readXattrIn(int dirFd, QByteArrayView dirPath, const char* at);
   void ensureListing();
+  void listFrom(int dirFd, bool withXattr);
   QByteArray nameBytes() const;
+  // The folder holding the item and the item's name inside it ("/" is "." inside "/").
+  QByteArrayView parentPath() const {
+    const qsizetype slash = native.lastIndexOf('/');
+    return slash <= 0 ? QByteArrayView("/") : QByteArrayView(native).first(slash);
+  }
+  const char* nameAt() const {
+    if (native == "/") return ".";
+    return native.constData() + native.lastIndexOf('/') + 1;
+  }
   const QString& absolutePath() {
     if (!pathDone) {
       path = QFile::decodeName(native);
@@ -79,38 +96,165 @@ bool parseUnixSeconds(const char* buf, ssize_t len, qint64* out) {
   return true;
 }
 
-// getxattrat (Linux 6.13) reads an attribute by name inside an open folder; older kernels and C
-// libraries lack it, and the attribute is then read by the whole path.
+// getxattrat and setxattrat (Linux 6.13) take an attribute by name inside an open folder; on
+// older kernels the folder is reached through /proc/self/fd, and without /proc by its whole path
+// once that path is checked to lead to the same folder.
 #if defined(__x86_64__) || defined(__aarch64__)
+#ifndef SYS_setxattrat
+#define SYS_setxattrat 463
+#endif
 #ifndef SYS_getxattrat
 #define SYS_getxattrat 464
 #endif
 #endif
-#ifdef SYS_getxattrat
 struct XattrArgs {
   quint64 value;
   quint32 size;
   quint32 flags;
 };
+#ifdef SYS_getxattrat
 std::atomic<bool> gNoXattrAt{false};
 #else
 std::atomic<bool> gNoXattrAt{true};
 #endif
+std::atomic<bool> gNoOpenat2{false};
+std::atomic<int> gProcFd{-1};   // -1 not looked at yet, 0 missing, 1 there
+// Taken away by tests only.
+std::atomic<bool> gSeamNoOpenat2{false};
+std::atomic<bool> gSeamNoXattrAt{false};
+std::atomic<bool> gSeamNoProcFd{false};
 
-ssize_t getXattrAt(int dirFd, const char* at, char* buf, size_t size) {
+FolderItemSeams::WriteFault gWriteFault;
+
+// The error a test asks a write to fail with, or 0.
+int InjectedFault(const QByteArray& native, bool creation) {
+  return gWriteFault ? gWriteFault(QFile::decodeName(native), creation) : 0;
+}
+
+bool XattrAtAvailable() { return !gNoXattrAt && !gSeamNoXattrAt; }
+
+ssize_t XattrAtCall(bool set, int dirFd, const char* at, char* buf, size_t size) {
 #ifdef SYS_getxattrat
   XattrArgs args{quint64(quintptr(buf)), quint32(size), 0};
-  const long n = ::syscall(SYS_getxattrat, dirFd, at, AT_SYMLINK_NOFOLLOW,
-                           FolderItem::CreationDateAttribute, &args, sizeof args);
-  // Not there, or refused by a sandbox's filter: stop asking.
-  if (n < 0 && (errno == ENOSYS || errno == EPERM)) gNoXattrAt = true;
-  return ssize_t(n);
+  return ssize_t(::syscall(set ? SYS_setxattrat : SYS_getxattrat, dirFd, at,
+                           AT_SYMLINK_NOFOLLOW, FolderItem::CreationDateAttribute, &args,
+                           sizeof args));
 #else
-  Q_UNUSED(dirFd); Q_UNUSED(at); Q_UNUSED(buf); Q_UNUSED(size);
+  Q_UNUSED(set); Q_UNUSED(dirFd); Q_UNUSED(at); Q_UNUSED(buf); Q_UNUSED(size);
   errno = ENOSYS;
   return -1;
 #endif
 }
+
+// The listing's read of a child's attribute: only where the kernel reads it by name.
+ssize_t getXattrAt(int dirFd, const char* at, char* buf, size_t size) {
+  const ssize_t n = XattrAtCall(false, dirFd, at, buf, size);
+  // Not there, or refused by a sandbox's filter: stop asking.
+  if (n < 0 && (errno == ENOSYS || errno == EPERM)) gNoXattrAt = true;
+  return n;
+}
+
+bool ProcFdAvailable() {
+  if (gSeamNoProcFd) return false;
+  int known = gProcFd;
+  if (known < 0) {
+    known = ::access("/proc/self/fd", X_OK) == 0 ? 1 : 0;
+    gProcFd = known;
+  }
+  return known == 1;
+}
+
+// Opens the folder at `rest` (relative to base, or absolute with AT_FDCWD) as an O_PATH
+// descriptor without following a link on any component; a link gives ELOOP.
+int OpenFolderAt(int base, const char* rest) {
+  if (!gNoOpenat2 && !gSeamNoOpenat2) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const int fd = int(::syscall(SYS_openat2, base, rest, &how, sizeof how));
+    if (fd >= 0) return fd;
+    if (errno == ENOSYS || errno == EPERM) gNoOpenat2 = true;   // old kernel, or a sandbox
+    else if (errno != ENAMETOOLONG) return -1;
+  }
+  // One component at a time; each one must be a real folder.
+  UniqueFd cur;
+  if (rest[0] == '/') {
+    cur.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!cur) return -1;
+  }
+  const char* p = rest;
+  while (*p) {
+    while (*p == '/') ++p;
+    if (!*p) break;
+    const char* end = p;
+    while (*end && *end != '/') ++end;
+    const QByteArray name(p, end - p);
+    p = end;
+    const int from = cur ? cur.get() : base;
+    UniqueFd next(::openat(from, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) return -1;
+    struct stat st {};
+    if (::fstat(next.get(), &st) != 0) return -1;
+    if (S_ISLNK(st.st_mode)) { errno = ELOOP; return -1; }
+    if (!S_ISDIR(st.st_mode)) { errno = ENOTDIR; return -1; }
+    cur = std::move(next);
+  }
+  if (!cur) return ::openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return cur.release();
+}
+
+// The creation-date attribute of `at` inside the open folder dirFd (whose path is dirPath),
+// never following a link at `at`. Set when value is given, else read into buf. A folder whose
+// path no longer leads to dirFd gives ELOOP.
+ssize_t CreationXattr(bool set, int dirFd, QByteArrayView dirPath, const char* at, char* buf,
+                      size_t size) {
+  if (XattrAtAvailable()) {
+    const ssize_t n = XattrAtCall(set, dirFd, at, buf, size);
+    if (n >= 0) return n;
+    const int err = errno;
+    if (err == ENOSYS || (!set && err == EPERM)) {
+      gNoXattrAt = true;   // not in this kernel, or refused by a sandbox's filter
+    } else if (!(set && err == EPERM)) {
+      errno = err;
+      return n;
+    }
+    // A refused set is asked again the other way: a filter may refuse only the new call.
+  }
+  char path[PATH_MAX];
+  if (ProcFdAvailable()) {
+    if (std::snprintf(path, sizeof path, "/proc/self/fd/%d/%s", dirFd, at) >= int(sizeof path)) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+  } else {
+    // By path: only while that path still leads, without a link, to the folder we hold.
+    UniqueFd again(OpenFolderAt(AT_FDCWD, dirPath.toByteArray().constData()));
+    struct stat held {}, now {};
+    if (!again || ::fstat(dirFd, &held) != 0 || ::fstat(again.get(), &now) != 0 ||
+        held.st_dev != now.st_dev || held.st_ino != now.st_ino) {
+      errno = ELOOP;
+      return -1;
+    }
+    const int n = dirPath == "/" ? std::snprintf(path, sizeof path, "/%s", at)
+                                 : std::snprintf(path, sizeof path, "%.*s/%s",
+                                                 int(dirPath.size()), dirPath.data(), at);
+    if (n >= int(sizeof path)) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+  }
+  if (set) return ::lsetxattr(path, FolderItem::CreationDateAttribute, buf, size, 0);
+  return ::lgetxattr(path, FolderItem::CreationDateAttribute, buf, size);
+}
+
+bool IsSameOrAncestor(QByteArrayView folder, QByteArrayView path) {
+  if (folder == "/") return path.startsWith('/');
+  return path.startsWith(folder) && (path.size() == folder.size() || path.at(folder.size()) == '/');
+}
+
+QString LinkText() { return QStringLiteral("a link cannot keep a creation date"); }
+QString KindText() { return QStringLiteral("this kind of item cannot keep a creation date"); }
+QString FileSystemText() { return QStringLiteral("this file system cannot keep a creation date"); }
 
 }  // namespace
 
@@ -131,6 +275,7 @@ void FolderItem::Impl::readStat(int dirFd, const char* at) {
   if (rc == 0) {
     exists = true;
     mode = stx.stx_mode;
+    if (S_ISDIR(mode)) seenDir = true;
     mtime = stx.stx_mtime.tv_sec;
     if (stx.stx_mask & STATX_BTIME) {
       hasBirth = true;
@@ -144,6 +289,7 @@ void FolderItem::Impl::readStat(int dirFd, const char* at) {
     if (::fstatat(dirFd, at, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       exists = true;
       mode = st.st_mode;
+      if (S_ISDIR(mode)) seenDir = true;
       mtime = st.st_mtim.tv_sec;
       return;
     }
@@ -158,6 +304,17 @@ void FolderItem::Impl::ensureXattr() {
   hasXattr = false;
   char buf[32];
   const ssize_t n = ::lgetxattr(native.constData(), CreationDateAttribute, buf, sizeof buf);
+  if (n < 0 && errno == ENOTSUP) noXattrFs = true;
+  hasXattr = parseUnixSeconds(buf, n, &xattrTime);
+}
+
+// The attribute read through the item's folder. Whatever goes wrong reads as no attribute: the
+// birth time or the modification date stands in.
+void FolderItem::Impl::readXattrIn(int dirFd, QByteArrayView dirPath, const char* at) {
+  char buf[32];
+  const ssize_t n = CreationXattr(false, dirFd, dirPath, at, buf, sizeof buf);
+  if (n < 0 && errno == ENOTSUP) noXattrFs = true;
+  xattrDone = true;
   hasXattr = parseUnixSeconds(buf, n, &xattrTime);
 }
 
@@ -167,6 +324,7 @@ void FolderItem::Impl::readXattr(int dirFd, const char* at) {
   char buf[32];
   const ssize_t n = getXattrAt(dirFd, at, buf, sizeof buf);
   if (n < 0 && errno != ENODATA && errno != ENOTSUP && errno != ERANGE) return;
+  if (n < 0 && errno == ENOTSUP) noXattrFs = true;
   xattrDone = true;
   hasXattr = parseUnixSeconds(buf, n, &xattrTime);
 }
@@ -181,11 +339,16 @@ void FolderItem::Impl::ensureListing() {
   // O_NOFOLLOW: should the folder have been swapped for a link since lstat, it is not entered.
   const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) { listError = systemError(errno); return; }
-  DIR* dir = ::fdopendir(fd);
+  listFrom(fd, !gNoXattrAt && !gSeamNoXattrAt);
+}
+
+// Reads the children of the folder open as fd (taken over and closed).
+void FolderItem::Impl::listFrom(int fd, bool withXattr) {
+  UniqueDir dir(::fdopendir(fd));
   if (!dir) { listError = systemError(errno); ::close(fd); return; }
   const QByteArray prefix = native == "/" ? native : native + '/';
   errno = 0;
-  while (struct dirent* e = ::readdir(dir)) {
+  while (struct dirent* e = ::readdir(dir.get())) {
     const char* n = e->d_name;
     if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0)) continue;
     children.push_back(std::make_shared<Impl>(prefix + QByteArray(n)));
@@ -193,13 +356,13 @@ void FolderItem::Impl::ensureListing() {
   if (errno != 0) listError = systemError(errno);
   // Whoever lists a folder reads its children next: their status is read now, by name from
   // the folder just opened, never following a link.
-  const int at = ::dirfd(dir);
+  const int at = ::dirfd(dir.get());
   const qsizetype skip = prefix.size();
   for (const auto& child : children) {
     child->readStat(at, child->native.constData() + skip);
-    if (child->exists && !gNoXattrAt) child->readXattr(at, child->native.constData() + skip);
+    if (withXattr && child->exists && !gNoXattrAt)
+      child->readXattr(at, child->native.constData() + skip);
   }
-  ::closedir(dir);
   std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
     const int c = a->name.compare(b->name, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a->native < b->native;
@@ -319,18 +482,23 @@ QString keptOtherText(qint64 readBack, const Date& wanted) {
 }
 }  // namespace
 
-bool FolderItem::SetModificationDate(const Date& date, QString* error) {
+bool FolderItem::SetModificationDate(const Date& date, QString* error, FolderAccess* access) {
   Impl& i = impl();
+  FolderAccess own;
+  FolderAccess& folders = access ? *access : own;
+  QString why;
+  const int dir = folders.Folder(i.parentPath(), &why);
+  if (dir < 0) { setError(error, why); return false; }
   const qint64 t = date.ToUnixTime();
   struct timespec ts[2];
   ts[0].tv_sec = 0;
   ts[0].tv_nsec = UTIME_OMIT;  // the access time stays as it is
   ts[1].tv_sec = time_t(t);
   ts[1].tv_nsec = 0;
-  const int rc = ::utimensat(AT_FDCWD, i.native.constData(), ts, AT_SYMLINK_NOFOLLOW);
-  const int err = errno;
-  i.statDone = false;
-  i.ensureStat();
+  const int fault = InjectedFault(i.native, false);
+  const int rc = fault ? -1 : ::utimensat(dir, i.nameAt(), ts, AT_SYMLINK_NOFOLLOW);
+  const int err = fault ? fault : errno;
+  i.readStat(dir, i.nameAt());
   if (rc != 0) { setError(error, systemError(err)); return false; }
   // Some file systems take a date they cannot hold and store another one (ext4 keeps 9999 as 2446).
   if (!i.exists) { setError(error, systemError(ENOENT)); return false; }
@@ -339,23 +507,32 @@ bool FolderItem::SetModificationDate(const Date& date, QString* error) {
   return true;
 }
 
-bool FolderItem::SetCreationDate(const Date& date, QString* error) {
+bool FolderItem::SetCreationDate(const Date& date, QString* error, FolderAccess* access) {
   Impl& i = impl();
+  FolderAccess own;
+  FolderAccess& folders = access ? *access : own;
+  QString why;
+  const QByteArrayView parent = i.parentPath();
+  const int dir = folders.Folder(parent, &why);
+  if (dir < 0) { setError(error, why); return false; }
   const qint64 t = date.ToUnixTime();
-  const QByteArray value = QByteArray::number(t);
-  const int rc = ::lsetxattr(i.native.constData(), CreationDateAttribute, value.constData(),
-                             size_t(value.size()), 0);
-  const int err = errno;
-  i.xattrDone = false;
-  i.ensureXattr();
+  QByteArray value = QByteArray::number(t);
+  const int fault = InjectedFault(i.native, true);
+  const ssize_t rc = fault ? -1 : CreationXattr(true, dir, parent, i.nameAt(), value.data(), size_t(value.size()));
+  const int err = fault ? fault : errno;
   if (rc != 0) {
-    // Links, FIFOs and devices take no user attributes (nor do some file systems).
-    i.ensureStat();
-    const bool special = err == EPERM && i.exists && !S_ISREG(i.mode) && !S_ISDIR(i.mode);
-    setError(error, special ? QStringLiteral("This kind of item cannot keep a creation date (%1).").arg(systemError(err))
-                            : systemError(err));
+    i.readStat(dir, i.nameAt());
+    if (err == ENOTSUP) i.noXattrFs = true;
+    // Links, FIFOs and devices take no user attributes, nor do some file systems.
+    const QString plain = err == EPERM || err == ENOTSUP ? CannotKeepCreationDate() : QString();
+    if (err == ELOOP) why = FolderAccess::ReplacedByLinkText();
+    else if (!plain.isEmpty()) why = plain;
+    else why = systemError(err);
+    i.readXattrIn(dir, parent, i.nameAt());
+    setError(error, why);
     return false;
   }
+  i.readXattrIn(dir, parent, i.nameAt());
   if (!i.hasXattr || i.xattrTime != t) {
     setError(error, i.hasXattr ? keptOtherText(i.xattrTime, date)
                                : QStringLiteral("The creation date could not be read back."));
@@ -363,6 +540,121 @@ bool FolderItem::SetCreationDate(const Date& date, QString* error) {
   }
   setError(error, {});
   return true;
+}
+
+QString FolderItem::CannotKeepCreationDate() const {
+  Impl& i = impl();
+  i.ensureStat();
+  if (!i.exists) return {};
+  if (S_ISLNK(i.mode)) return LinkText();
+  if (!S_ISREG(i.mode) && !S_ISDIR(i.mode)) return KindText();
+  if (i.noXattrFs) return FileSystemText();
+  return {};
+}
+
+bool FolderItem::Reread(FolderAccess& access, QString* error) {
+  Impl& i = impl();
+  i.listed = false;
+  i.children.clear();
+  i.listError.clear();
+  QString why;
+  const QByteArrayView parent = i.parentPath();
+  const int dir = access.Folder(parent, &why);
+  const bool wasFolder = i.seenDir;
+  if (dir >= 0) {
+    i.readStat(dir, i.nameAt());
+    if (i.exists && wasFolder && S_ISLNK(i.mode)) {
+      // The listed folder itself is a link now: whatever it leads to was never listed.
+      i.exists = false;
+      i.statError = FolderAccess::ReplacedByLinkText();
+    }
+    if (!i.exists) why = i.statError.isEmpty() ? QStringLiteral("The item no longer exists.") : i.statError;
+  } else {
+    i.statDone = true;
+    i.exists = false;
+    i.statError = why;
+  }
+  if (!i.exists) {
+    i.xattrDone = true;
+    i.hasXattr = false;
+    setError(error, why);
+    return false;
+  }
+  if (S_ISREG(i.mode) || S_ISDIR(i.mode)) {
+    i.readXattrIn(dir, parent, i.nameAt());
+  } else {
+    i.xattrDone = true;   // only files and folders take user attributes
+    i.hasXattr = false;
+  }
+  setError(error, {});
+  return true;
+}
+
+bool FolderItem::ReadListing(FolderAccess& access, QString* error) {
+  Impl& i = impl();
+  i.listed = true;
+  i.children.clear();
+  i.listError.clear();
+  QString why;
+  const int self = access.Folder(i.native, &why);
+  if (self < 0) {
+    i.listError = why;
+  } else {
+    const int fd = ::openat(self, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) i.listError = systemError(errno);
+    else i.listFrom(fd, false);
+  }
+  setError(error, i.listError);
+  return i.listError.isEmpty();
+}
+
+QString FolderAccess::ReplacedByLinkText() {
+  return QStringLiteral("a folder on its path was replaced by a link");
+}
+
+int FolderAccess::Folder(QByteArrayView path, QString* error) {
+  // Keep only the ancestors of the folder asked for; the deepest one is where the walk starts.
+  while (!mOpen.empty() && !IsSameOrAncestor(mOpen.back().path, path)) mOpen.pop_back();
+  if (!mOpen.empty() && mOpen.back().path == path) return mOpen.back().fd.get();
+  int base = AT_FDCWD;
+  QByteArray rest = path.toByteArray();
+  if (!mOpen.empty()) {
+    const Open& from = mOpen.back();
+    base = from.fd.get();
+    rest = path.sliced(from.path == "/" ? 1 : from.path.size() + 1).toByteArray();
+  }
+  UniqueFd fd(OpenFolderAt(base, rest.constData()));
+  if (!fd) {
+    const int err = errno;
+    if (error) *error = err == ELOOP ? ReplacedByLinkText() : systemError(err);
+    return -1;
+  }
+  // A deep tree keeps only its deepest folders open, far from the descriptor limit.
+  constexpr size_t MaxOpen = 32;
+  if (mOpen.size() >= MaxOpen) mOpen.erase(mOpen.begin());
+  mOpen.push_back({path.toByteArray(), std::move(fd)});
+  return mOpen.back().fd.get();
+}
+
+FolderItem FolderItem::InRealFolder(const FolderItem& item) {
+  if (item.IsNull()) return item;
+  const Impl& i = item.impl();
+  if (i.native == "/") return item;
+  const QByteArray parent = i.parentPath().toByteArray();
+  char* real = ::realpath(parent.constData(), nullptr);
+  if (!real) return item;   // gone: the reader says so
+  const QByteArray folder(real);
+  std::free(real);
+  if (folder == parent) return item;
+  return FolderItem(std::make_shared<Impl>((folder == "/" ? folder : folder + '/') + i.nameAt()));
+}
+
+void FolderItemSeams::SetWriteFault(WriteFault fault) { gWriteFault = std::move(fault); }
+
+void FolderItemSeams::SetKernelCalls(bool openat2, bool xattrAt, bool procFd) {
+  gSeamNoOpenat2 = !openat2;
+  gSeamNoXattrAt = !xattrAt;
+  gSeamNoProcFd = !procFd;
 }
 
 void FolderItem::Refresh() {

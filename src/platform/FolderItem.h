@@ -8,9 +8,43 @@
 // The creation date set by the program lives in the extended attribute
 // "user.datovane.creationdate" (decimal Unix seconds, UTC, ASCII); reading prefers it, then the
 // birth time, then the modification date.
+//
+// Dates are written, and a run reads them, through a descriptor of the item's folder opened
+// without following a link on any component (FolderAccess), so a folder swapped for a link is a
+// failure, never a write somewhere else.
 #include "platform/Date.h"
+#include "platform/UniqueFd.h"
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <vector>
+
+// The folders one run works in. Each is opened once, without following a link on any
+// component; the descriptors of the last folder's ancestors are kept, so the items of a tree,
+// taken in list order, cost one lookup per folder instead of a walk down every item's path.
+// A descriptor stays the folder that was opened even if its path is swapped afterwards.
+class FolderAccess {
+public:
+  FolderAccess() = default;
+  FolderAccess(const FolderAccess&) = delete;
+  FolderAccess& operator=(const FolderAccess&) = delete;
+
+  // A descriptor (O_PATH) of the folder at the absolute path, or -1 with *error set: "a folder
+  // on its path was replaced by a link" when a component is a link now, else the system's
+  // message. Valid until the next call.
+  int Folder(QByteArrayView path, QString* error);
+
+  static QString ReplacedByLinkText();
+
+private:
+  struct Open {
+    QByteArray path;
+    UniqueFd fd;
+  };
+  std::vector<Open> mOpen;   // each one an ancestor of the next
+};
 
 class FolderItem {
 public:
@@ -19,6 +53,10 @@ public:
   // An absolute path spelt in the file system's own bytes, which need not be UTF-8 (a dropped
   // URL's percent-encoded name). Nil for a relative path or one holding a NUL byte.
   static FolderItem FromNativePath(const QByteArray& absolutePath);
+  // A dropped item: its folder's path is resolved now, once, so that it holds no link; the
+  // item itself is taken as it is (a dropped link stays a link).
+  static FolderItem InRealFolder(const FolderItem& item);
+  static FolderItem InRealFolder(const QString& path) { return InRealFolder(FolderItem(path)); }
   bool IsNull() const { return !d; }
   explicit operator bool() const { return bool(d); }
 
@@ -44,13 +82,27 @@ public:
   // The same two dates as Unix seconds, without the turn into local time that a Date costs;
   // false, with both at FirstDate, when the item does not exist.
   bool UnixDates(qint64* modified, qint64* created) const;
-  // Write, then verify by reading back. On failure returns false and sets *error to the
-  // system's message (or a message that the value read back differs).
-  bool SetCreationDate(const Date& date, QString* error = nullptr);
-  bool SetModificationDate(const Date& date, QString* error = nullptr);
+  // Write through the folder's descriptor (access's, or one opened for this call), then verify
+  // by reading back. On failure returns false and sets *error to the system's message, a plain
+  // reason (a folder replaced by a link, an item that cannot keep a creation date) or a message
+  // that the value read back differs.
+  bool SetCreationDate(const Date& date, QString* error = nullptr, FolderAccess* access = nullptr);
+  bool SetModificationDate(const Date& date, QString* error = nullptr,
+                           FolderAccess* access = nullptr);
+
+  // Why the item cannot keep a creation date, as far as its last reading tells: a link, an item
+  // that is neither file nor folder, or a file system without user extended attributes.
+  // Empty when it can.
+  QString CannotKeepCreationDate() const;
 
   // Re-reads the item's status (and drops a cached listing).
   void Refresh();
+  // Re-reads the item's status and creation date through access; false with the reason when
+  // the item is gone or cannot be reached through the folders it was listed in (a folder on its
+  // path, or the listed folder itself, is a link now). Drops a cached listing.
+  bool Reread(FolderAccess& access, QString* error = nullptr);
+  // Lists a folder's children anew through access (their status read from the open folder).
+  bool ReadListing(FolderAccess& access, QString* error = nullptr);
   // The last read error (status or listing), empty when none.
   QString LastError() const;
 
@@ -69,3 +121,13 @@ private:
   Impl& impl() const;  // throws NilObjectException on nil
   std::shared_ptr<Impl> d;
 };
+
+// Tests take away what newer kernels offer, to run the older ways: openat2, the *xattrat calls,
+// and /proc/self/fd (the last way is then the whole path, checked first). All on by default.
+// A test may also fail a date write: the fault is asked before each one and answers the
+// system error to fail it with, or 0 to let it go ahead.
+namespace FolderItemSeams {
+void SetKernelCalls(bool openat2, bool xattrAt, bool procFd);
+using WriteFault = std::function<int(const QString& path, bool creation)>;
+void SetWriteFault(WriteFault fault);
+}

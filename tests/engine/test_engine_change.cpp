@@ -12,7 +12,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <functional>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace ChangeEngine;
@@ -396,31 +398,127 @@ private slots:
   }
 
   void refusedWriteAmongGoodOnes() {
-    const QString good1 = NewPath(), good2 = NewPath(), link = NewPath("link");
+    const QString good1 = NewPath(), bad = NewPath(), good2 = NewPath();
     FakeHost host;
     host.rows << MakeFile(good1, At(2010, 1, 1), At(2011, 1, 1));
-    QVERIFY(::symlink(QFile::encodeName(good1).constData(), QFile::encodeName(link).constData()) == 0);
-    host.rows << FolderItem(link);
+    host.rows << MakeFile(bad, At(2010, 1, 1), At(2011, 1, 1));
     host.rows << MakeFile(good2, At(2010, 1, 1), At(2011, 1, 1));
-    const Date linkM = M(link);
 
-    // The link takes its new modification date, then refuses the creation date: it is put
-    // back as it was.
+    // The middle item takes its new creation date, then refuses the modification date: it is
+    // put back as it was.
+    FolderItemSeams::SetWriteFault([&](const QString& path, bool creation) {
+      return path == bad && !creation ? EIO : 0;
+    });
     QStringList written;
     const Result result = RunOn(0, Snapshot{true, true, false, true, 1, 0, 3600, 0}, host,
                                 [&](const FolderItem& item) { written << item.AbsolutePath(); });
-    QCOMPARE(written.count(link), 3);  // modification, refused creation, modification put back
+    FolderItemSeams::SetWriteFault({});
+    QCOMPARE(written.count(bad), 3);  // creation, refused modification, creation put back
 
     QCOMPARE(host.selected, (QList<int>{0, 2}));
     QCOMPARE(host.scrolled, (QList<int>{0, 1, 2}));
     QVERIFY(host.cells.contains(1));   // re-read, though not selected
-    QCOMPARE(Sql(M(link)), Sql(linkM));  // the refused item keeps its dates
+    QCOMPARE(Sql(M(bad)), Sql(At(2011, 1, 1)));  // the refused item keeps its dates
+    QCOMPARE(Sql(C(bad)), Sql(At(2010, 1, 1)));
     QCOMPARE(Sql(M(good2)), Sql(At(2011, 1, 1, 1, 0, 0)));
     QCOMPARE(result.failedCount, 1);
-    QCOMPARE(result.failures.value(0).path, link);
+    QCOMPARE(result.failures.value(0).path, bad);
     const QString text = FailureText(result);
-    QVERIFY(text.startsWith("1 item could not be changed:\n\n" + link + ": "));
-    QVERIFY(!result.failures.value(0).reason.isEmpty());
+    QCOMPARE(text, "1 item could not be changed:\n\n" + bad + ": " + qt_error_string(EIO));
+  }
+
+  // A failure between an item's two writes that cannot be put back either: the message says
+  // what the item was left with.
+  void halfChangedItemSaysSo_data() {
+    QTest::addColumn<QList<int>>("failing");   // which writes of the item fail (1 = the first)
+    QTest::addColumn<QString>("left");
+    QTest::newRow("put back") << QList<int>{2} << QString();
+    QTest::newRow("creation not put back")
+        << QList<int>{2, 3}
+        << "; it could not be put back and was left with its old modification date 2011-01-01 "
+           "00:00:00 and the new creation date 2010-01-01 01:00:00";
+  }
+  void halfChangedItemSaysSo() {
+    QFETCH(QList<int>, failing);
+    QFETCH(QString, left);
+    const QString path = NewPath();
+    FakeHost host;
+    host.rows << MakeFile(path, At(2010, 1, 1), At(2011, 1, 1));
+    int writes = 0;
+    FolderItemSeams::SetWriteFault([&](const QString& p, bool) {
+      return p == path && failing.contains(++writes) ? EROFS : 0;
+    });
+    const Result result = RunOn(0, Snapshot{true, true, false, true, 1, 0, 3600, 0}, host);
+    FolderItemSeams::SetWriteFault({});
+
+    QCOMPARE(writes, 3);
+    QCOMPARE(result.failedCount, 1);
+    QVERIFY(host.selected.isEmpty());
+    QCOMPARE(result.failures.value(0).reason, qt_error_string(EROFS) + left);
+    QCOMPARE(Sql(M(path)), Sql(At(2011, 1, 1)));
+    QCOMPARE(Sql(C(path)), Sql(left.isEmpty() ? At(2010, 1, 1) : At(2010, 1, 1, 1, 0, 0)));
+    // The row shows what the item holds.
+    QCOMPARE(host.cells.value(0), qMakePair(Sql(M(path)), Sql(C(path))));
+  }
+
+  // A link cannot keep a creation date: the modification date asked for is still written, and
+  // only a creation date asked for is reported.
+  void linkKeepsNoCreationDate_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("creation");
+    QTest::addColumn<bool>("modification");
+    QTest::addColumn<Wall>("d");
+    QTest::addColumn<bool>("modified");    // the link's modification date changed
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QString>("heading");  // of the end message, "" for none
+    const QString notChanged = "1 item could not be changed:";
+    const QString partly = "1 item took the modification date but not the creation date:";
+    QTest::newRow("modification only, earlier than its birth")
+        << 0 << false << true << At(2005, 5, 5) << true << true << QString();
+    QTest::newRow("modification only, later")
+        << 0 << false << true << At(2020, 5, 5) << true << true << QString();
+    QTest::newRow("both") << 0 << true << true << At(2005, 5, 5) << true << true << partly;
+    QTest::newRow("creation only") << 0 << true << false << At(2005, 5, 5) << false << false
+                                   << notChanged;
+    QTest::newRow("BackDateAll") << 3 << true << true << Wall() << true << true << QString();
+    QTest::newRow("SetModificationToCreation")
+        << 4 << true << true << Wall() << true << true << QString();
+    QTest::newRow("SetCreationToModification")
+        << 5 << true << true << Wall() << false << false << notChanged;
+  }
+  void linkKeepsNoCreationDate() {
+    QFETCH(int, kind);
+    QFETCH(bool, creation);
+    QFETCH(bool, modification);
+    QFETCH(Wall, d);
+    QFETCH(bool, modified);
+    QFETCH(bool, selected);
+    QFETCH(QString, heading);
+    // The listed file is oldest, so BackDateAll takes its date; the link's birth is today and
+    // it points to a file that is not listed.
+    const QString old = NewPath(), target = NewPath(), link = NewPath();
+    FakeHost host;
+    host.rows << MakeFile(old, At(2001, 1, 1), At(2002, 2, 2));
+    QFile(target).open(QIODevice::WriteOnly);
+    FolderItem(target).SetModificationDate(At(2003, 3, 3));
+    QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0);
+    FolderItem(link).SetModificationDate(At(2010, 1, 1, 12, 0, 0));
+    host.rows << FolderItem(link);
+    const Date linkM = M(link);
+
+    Snapshot snap{creation, modification, true, false, 0, 0, 0, 0};
+    snap.d = d;
+    const Result result = RunOn(kind, snap, host);
+    QCOMPARE(Sql(M(link)) != Sql(linkM), modified);
+    if (kind == 0 && modified) QCOMPARE(Sql(M(link)), Sql(At(Date(d).Year(), 5, 5, 12, 0, 0)));
+    if (kind == 3) QCOMPARE(Sql(M(link)), Sql(At(2002, 2, 2)));
+    QCOMPARE(host.selected.contains(1), selected);
+    const QString text = FailureText(result);
+    QCOMPARE(text, heading.isEmpty() ? QString() : heading + "\n\n" + link + ": a link cannot keep a creation date");
+    // Nothing reached the link's target.
+    QCOMPARE(Sql(M(target)), Sql(At(2003, 3, 3)));
+    char buf[32];
+    QCOMPARE(::getxattr(QFile::encodeName(target).constData(), FolderItem::CreationDateAttribute, buf, sizeof buf), ssize_t(-1));
   }
 
   void failureTextListsTwenty() {

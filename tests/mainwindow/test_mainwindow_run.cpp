@@ -7,9 +7,11 @@
 #include "mainwindow/winMain.h"
 #include "controls/NumberField.h"
 #include "platform/Seams.h"
+#include "support/TempTree.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -23,7 +25,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
 #include <functional>
+#include <memory>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -505,25 +510,100 @@ private slots:
     for (const QString& p : paths) QFile::remove(p);
   }
 
+  // A refused item and a link that takes the modification date but keeps no creation date:
+  // both named in one plain message at the end.
   void refusedItemReportedAtTheEnd() {
     const QString good = MakeFile("good", At(2010, 1, 1), At(2011, 1, 1));
+    const QString bad = MakeFile("bad", At(2010, 1, 1), At(2011, 1, 1));
     const QString link = mDir.filePath("link <i>");
     QVERIFY(::symlink("good", QFile::encodeName(link).constData()) == 0);
-    List({good, link});
+    List({good, bad, link});
     OneHourLater();
     w->lFiles->clearSelection();
     Seams::Script script;
     Seams::ScriptGuard guard(script);
+    FolderItemSeams::SetWriteFault([&](const QString& path, bool) { return path == bad ? EIO : 0; });
     w->Run(RunKind::Apply);
     WaitForRun();
+    FolderItemSeams::SetWriteFault({});
 
-    QCOMPARE(w->lFiles->SelectedRows(), QList<int>{0});
+    QCOMPARE(w->lFiles->SelectedRows(), (QList<int>{0, 2}));
     QCOMPARE(script.msgBoxes.size(), 2);
     const Seams::MsgBoxCall& end = script.msgBoxes[1];
     QCOMPARE(end.code, -1);  // a plain message
-    QVERIFY2(end.text.startsWith("1 item could not be changed:\n\n" + link + ": "),
-             qPrintable(end.text));
+    QCOMPARE(end.text, "1 item could not be changed:\n\n" + bad + ": " + qt_error_string(EIO) +
+                           "\n\n1 item took the modification date but not the creation date:\n\n" +
+                           link + ": a link cannot keep a creation date");
     QCOMPARE(w->pbGo->text(), QStringLiteral("Go"));
+  }
+
+  // A folder swapped for a link while the run goes: its items fail with a plain reason, are
+  // neither counted nor selected, and nothing outside the dropped tree changes. The tree is
+  // dropped through a linked folder, which the drop resolves once.
+  void folderSwappedMidRun() {
+    TempTree tree;
+    for (int i = 0; i < 5; ++i) {
+      for (const char* folder : {"a", "b", "outside"}) {
+        const QString rel = QString("real/t/%1/f%2").arg(folder).arg(i);
+        tree.File(rel, "x");
+        QVERIFY(tree.SetModified(rel, 1000000000 + i));
+      }
+    }
+    QVERIFY(QDir(tree.Path("real/t")).rename("outside", "../t.outside"));
+    tree.Link("via", tree.Path("real"));
+    const QString real = QFileInfo(tree.Path("real")).canonicalFilePath();
+
+    w->fileModel()->Clear();
+    std::unique_ptr<QMimeData> data(new QMimeData);
+    data->setUrls({QUrl::fromLocalFile(tree.Path("via/t"))});
+    const QPointF at(w->GroupFiles->width() / 2.0, 12);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->GroupFiles, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->GroupFiles, &drop);
+    QVERIFY(drop.isAccepted());
+    QVERIFY(QTest::qWaitFor([this] { return !w->threadReadFolderItems.IsRunning(); }, 20000));
+    QCOMPARE(w->fileModel()->ListCount(), 13);   // t, a with five files, b with five files
+    QCOMPARE(w->fileModel()->RowTag(7).AbsolutePath(), real + "/t/b");
+
+    // Once a's last file has its new date, b becomes a link to the folder beside the tree.
+    OneHourLater();
+    App::instance()->Pref_ShowWarning = false;
+    bool swapped = false;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (swapped || FolderItem(real + "/t/a/f4").ModificationDate().ToUnixTime() == 1000000004) return;
+      swapped = QDir(real + "/t").rename("b", "b.real") &&
+                ::symlink("../t.outside", QFile::encodeName(real + "/t/b").constData()) == 0;
+    });
+    Worker::SetSliceMilliseconds(0);
+    Seams::Script script;
+    Seams::ScriptGuard guard(script);
+    watch.start();
+    w->Run(RunKind::Apply);
+    WaitForRun();
+    watch.stop();
+    Worker::SetSliceMilliseconds(10);
+
+    QVERIFY(swapped);
+    char buf[32];
+    for (int i = 0; i < 5; ++i) {
+      for (const QString& folder : {real + "/t.outside", real + "/t/b.real"}) {
+        const QString f = QString("%1/f%2").arg(folder).arg(i);
+        QCOMPARE(FolderItem(f).ModificationDate().ToUnixTime(), qint64(1000000000 + i));
+        QVERIFY(::lgetxattr(QFile::encodeName(f).constData(), FolderItem::CreationDateAttribute, buf, sizeof buf) < 0);
+      }
+      QCOMPARE(FolderItem(QString("%1/t/a/f%2").arg(real).arg(i)).ModificationDate().ToUnixTime(),
+               qint64(1000000000 + i + 3600));
+    }
+    QCOMPARE(w->lFiles->SelectedRows(), (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+    QString expected = "6 items could not be changed:\n\n" + real + "/t/b: a folder on its path was replaced by a link";
+    for (int i = 0; i < 5; ++i)
+      expected += QString("\n%1/t/b/f%2: a folder on its path was replaced by a link").arg(real).arg(i);
+    QCOMPARE(script.msgBoxes.size(), 1);
+    QCOMPARE(script.msgBoxes[0].text, expected);
   }
 };
 

@@ -253,6 +253,96 @@ private slots:
     }
   }
 
+  // A dropped item's folder is resolved once; the item itself stays as it is.
+  void inRealFolder() {
+    TempTree t;
+    t.File("real/f", "x");
+    t.Link("via", t.Path("real"));
+    QCOMPARE(FolderItem::InRealFolder(t.Path("via/f")).AbsolutePath(),
+             QFileInfo(t.Path("real/f")).canonicalFilePath());
+    const FolderItem link = FolderItem::InRealFolder(t.Path("via"));
+    QVERIFY(link.Alias());
+    QCOMPARE(link.Name(), QStringLiteral("via"));
+    QCOMPARE(FolderItem::InRealFolder("/").AbsolutePath(), QStringLiteral("/"));
+  }
+
+  // Reads and writes reach an item only through the folders it was listed in, whichever of
+  // the kernel's calls are there.
+  void folderSwappedForALink_data() {
+    QTest::addColumn<bool>("openat2");
+    QTest::addColumn<bool>("xattrAt");
+    QTest::addColumn<bool>("procFd");
+    QTest::newRow("every call") << true << true << true;
+    QTest::newRow("no openat2") << false << true << true;
+    QTest::newRow("no xattr calls by folder") << true << false << true;
+    QTest::newRow("no /proc either") << true << false << false;
+    QTest::newRow("none") << false << false << false;
+  }
+  void folderSwappedForALink() {
+    QFETCH(bool, openat2);
+    QFETCH(bool, xattrAt);
+    QFETCH(bool, procFd);
+    FolderItemSeams::SetKernelCalls(openat2, xattrAt, procFd);
+    TempTree t;
+    t.File("t/a/f", "x");
+    t.File("outside/f", "x");
+    QVERIFY(t.SetModified("outside/f", 1000000000));
+    const Date when = Date::FromFields(2005, 5, 5, 5, 5, 5);
+    const QString replaced = FolderAccess::ReplacedByLinkText();
+
+    FolderAccess held;
+    FolderItem f(t.Path("t/a/f"));
+    FolderItem a(t.Path("t/a"));
+    QString error;
+    QVERIFY2(f.Reread(held, &error), qPrintable(error));
+    QVERIFY(a.Reread(held) && a.Directory());
+    QVERIFY2(f.SetCreationDate(when, &error, &held), qPrintable(error));
+    QCOMPARE(FolderItem(t.Path("t/a/f")).CreationDate().SQLDateTime(), when.SQLDateTime());
+
+    QVERIFY(QDir(t.Path("t")).rename("a", "a.real"));
+    t.Link("t/a", t.Path("outside"));
+
+    // A new run: the folder is not entered, by any call.
+    FolderAccess fresh;
+    QVERIFY(!f.Reread(fresh, &error));
+    QCOMPARE(error, replaced);
+    QVERIFY(!f.SetModificationDate(when, &error, &fresh));
+    QCOMPARE(error, replaced);
+    QVERIFY(!f.SetCreationDate(when, &error));
+    QCOMPARE(error, replaced);
+    // The listed folder itself is a link now.
+    QVERIFY(!a.Reread(fresh, &error));
+    QCOMPARE(error, replaced);
+
+    // A run that holds the folder already keeps reaching the folder it listed, or refuses.
+    QVERIFY2(f.SetModificationDate(when, &error, &held), qPrintable(error));
+    QCOMPARE(lstatMtime(t.Path("t/a.real/f")), when.ToUnixTime());
+    const bool reached = f.SetCreationDate(Date::FromFields(2004, 4, 4), &error, &held);
+    QCOMPARE(reached, xattrAt || procFd);
+    if (!reached) QCOMPARE(error, replaced);
+
+    // Nothing outside changed.
+    FolderItemSeams::SetKernelCalls(true, true, true);
+    QCOMPARE(lstatMtime(t.Path("outside/f")), qint64(1000000000));
+    char buf[32];
+    QVERIFY(::getxattr(QFile::encodeName(t.Path("outside/f")).constData(), FolderItem::CreationDateAttribute, buf, sizeof buf) < 0);
+  }
+
+  // One descriptor per folder: a whole tree taken in list order reads and writes correctly.
+  void manyFoldersThroughOneAccess() {
+    TempTree t;
+    QStringList paths;
+    for (const char* rel : {"r/f", "r/a/f", "r/a/b/f", "r/a/g", "r/c/f", "r/g"}) paths << t.File(rel, "x");
+    FolderAccess access;
+    const Date when = Date::FromFields(2001, 2, 3, 4, 5, 6);
+    for (const QString& p : paths) {
+      FolderItem item(p);
+      QString error;
+      QVERIFY2(item.Reread(access, &error) && item.SetModificationDate(when, &error, &access), qPrintable(p + error));
+      QCOMPARE(lstatMtime(p), when.ToUnixTime());
+    }
+  }
+
   void deleteItems() {
     TempTree t;
     t.File("file");
