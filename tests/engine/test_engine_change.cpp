@@ -521,6 +521,33 @@ private slots:
     QCOMPARE(::getxattr(QFile::encodeName(target).constData(), FolderItem::CreationDateAttribute, buf, sizeof buf), ssize_t(-1));
   }
 
+  // A file system that reads no attribute as "none" and says only when asked to keep one that
+  // it keeps none: the item is put back, then takes the modification date asked for.
+  void fileSystemRefusingOnlyTheWrite_data() {
+    QTest::addColumn<bool>("creation");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("modification only, creation to be lowered first") << false << QString();
+    QTest::newRow("both")
+        << true << "1 item took the modification date but not the creation date:";
+  }
+  void fileSystemRefusingOnlyTheWrite() {
+    QFETCH(bool, creation);
+    QFETCH(QString, heading);
+    const QString path = NewPath();
+    FakeHost host;
+    host.rows << MakeFile(path, At(2010, 1, 1), At(2011, 1, 1));
+    Snapshot snap{creation, true, true, false, 0, 0, 0, 0};
+    snap.d = At(2005, 5, 5);
+    FolderItemSeams::SetWriteFault([&](const QString& p, bool c) { return p == path && c ? ENOTSUP : 0; });
+    const Result result = RunOn(0, snap, host);
+    FolderItemSeams::SetWriteFault({});
+    QCOMPARE(Sql(M(path)), Sql(At(2005, 5, 5)));
+    QCOMPARE(Sql(C(path)), Sql(At(2010, 1, 1)));
+    QCOMPARE(host.selected, QList<int>{0});
+    QCOMPARE(FailureText(result), heading.isEmpty() ? QString()
+             : heading + "\n\n" + path + ": this file system cannot keep a creation date");
+  }
+
   void failureTextListsTwenty() {
     Result r;
     r.failedCount = 23;
