@@ -117,6 +117,8 @@ private slots:
     Clock::SetNowSource([] { return At(2019, 4, 5, 6, 7, 8).secs; });
   }
   void cleanupTestCase() { Clock::SetNowSource({}); }
+  // A failed check leaves no write fault behind for the next test.
+  void cleanup() { FolderItemSeams::SetWriteFault({}); }
 
   void apply_data() {
     QTest::addColumn<bool>("creation");

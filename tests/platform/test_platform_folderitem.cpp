@@ -21,6 +21,9 @@ qint64 lstatMtime(const QString& path) {
 class TestFolderItem : public QObject {
   Q_OBJECT
 private slots:
+  // A failed check leaves no kernel call taken away for the next test.
+  void cleanup() { FolderItemSeams::SetKernelCalls(true, true, true); }
+
   void kinds_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("exists");
