@@ -550,6 +550,46 @@ private slots:
              : heading + "\n\n" + path + ": this file system cannot keep a creation date");
   }
 
+  // Every kind of run reaches the listed items only through the listed folders: a folder
+  // swapped for a link after the listing fails with a plain reason, and what the link leads to
+  // is never touched.
+  void swappedFolderEveryKind_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("failed");   // b and its file, or only b for the folders-only kind
+    for (int kind : {0, 1, 2, 3, 4, 5})
+      QTest::addRow("kind %d", kind) << kind << (kind == 1 ? 1 : 2);
+  }
+  void swappedFolderEveryKind() {
+    QFETCH(int, kind);
+    QFETCH(int, failed);
+    const QString t = NewPath("swap" + QString::number(kind));
+    MakeFolder(t, At(2000, 1, 1), At(2000, 1, 1));
+    MakeFolder(t + "/a", At(2000, 1, 1), At(2000, 1, 1));
+    MakeFolder(t + "/b", At(2000, 1, 1), At(2000, 1, 1));
+    MakeFolder(t + ".outside", At(2000, 1, 1), At(2000, 1, 1));
+    for (const QString& f : {t + "/a/f", t + "/b/f", t + ".outside/f"})
+      MakeFile(f, At(2003, 1, 1), At(2004, 1, 1));
+    MakeFile(t + ".outside/new", At(2020, 1, 1), At(2020, 1, 1));
+    for (const QString& p : {t + "/a", t + "/b", t + ".outside"}) SetDates(p, At(2000, 1, 1), At(2000, 1, 1));
+    FakeHost host;
+    for (const QString& p : {t, t + "/a", t + "/a/f", t + "/b", t + "/b/f"}) {
+      host.rows << FolderItem(p);
+      host.rows.last().Exists();   // read as the intake reads it
+    }
+    QVERIFY(QDir(t).rename("b", "b.real"));
+    QVERIFY(::symlink(QFile::encodeName(t + ".outside").constData(), QFile::encodeName(t + "/b").constData()) == 0);
+
+    const Result result = RunOn(kind, Snapshot{true, true, false, true, 1, 0, 3600, 0}, host);
+    QCOMPARE(result.failedCount, failed);
+    for (const Failure& f : result.failures) QCOMPARE(f.reason, QStringLiteral("a folder on its path was replaced by a link"));
+    QVERIFY(!host.selected.contains(3) && !host.selected.contains(4));
+    for (const QString& p : {t + ".outside", t + ".outside/f", t + "/b.real", t + "/b.real/f"}) {
+      const bool folder = !p.endsWith("/f");
+      QCOMPARE(Sql(M(p)), Sql(folder ? At(2000, 1, 1) : At(2004, 1, 1)));
+      QCOMPARE(Sql(C(p)), Sql(folder ? At(2000, 1, 1) : At(2003, 1, 1)));
+    }
+  }
+
   void failureTextListsTwenty() {
     Result r;
     r.failedCount = 23;
