@@ -69,14 +69,15 @@ public:
       mSelectionChanged = false;
       // The whole selection of the run so far, each block of rows as one range: adding a range
       // per flush instead would leave the selection model with thousands of ranges, which
-      // every painted cell asks about.
+      // every painted cell asks about. The ranges already span every column; asking the model
+      // to widen them to rows would compare each range with all the others.
       if (QItemSelectionModel* sel = mW->lFiles->selectionModel()) {
         FileListModel* m = mW->fileModel();
         QItemSelection all = mBase;
         for (const auto& [first, last] : mSelected)
           all.append(QItemSelectionRange(m->index(first, 0),
                                          m->index(last, FileListModel::ColumnCount - 1)));
-        sel->select(all, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        sel->select(all, QItemSelectionModel::ClearAndSelect);
       }
     }
     if (mScrollRow >= 0) {
