@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QTimer>
 #include <algorithm>
+#include <iterator>
 
 namespace {
 // Above this many separate blocks a removal is announced as a reset: one signal per block
@@ -11,6 +12,8 @@ namespace {
 constexpr int MaxRemovalBlocks = 16;
 // The same for a change of many rows' dates.
 constexpr int MaxChangeBlocks = 16;
+// How long one turn of the event loop may spend freeing removed rows.
+constexpr int SweepSliceMs = 5;
 // New rows reach the views at most this often while a read goes on: each announcement costs
 // the views a relayout and a repaint, and at 100 per second that is most of a large read.
 constexpr int FlushIntervalMs = 100;
@@ -187,40 +190,52 @@ void FileListModel::Flush() {
 }
 
 void FileListModel::RemoveRows(QList<int> rows) {
+  std::vector<std::pair<int, int>> blocks;
+  blocks.reserve(size_t(rows.size()));
+  for (int r : rows) blocks.emplace_back(r, r);
+  RemoveBlocks(std::move(blocks));
+}
+
+void FileListModel::RemoveBlocks(std::vector<std::pair<int, int>> wanted) {
   Flush();
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  rows.erase(std::remove_if(rows.begin(), rows.end(),
-                            [this](int r) { return r < 0 || r >= ListCount(); }),
-             rows.end());
-  if (rows.isEmpty()) return;
-
-  // Contiguous blocks, as [first, last].
-  QList<std::pair<int, int>> blocks;
-  for (int r : rows) {
-    if (!blocks.isEmpty() && blocks.last().second + 1 == r)
-      blocks.last().second = r;
-    else
-      blocks.append({r, r});
+  // Within the list, in order, with overlapping and neighbouring blocks joined.
+  std::vector<std::pair<int, int>> blocks;
+  for (auto [first, last] : wanted) {
+    first = std::max(first, 0);
+    last = std::min(last, ListCount() - 1);
+    if (first <= last) blocks.emplace_back(first, last);
   }
+  std::sort(blocks.begin(), blocks.end());
+  size_t joined = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (joined > 0 && blocks[i].first <= blocks[joined - 1].second + 1)
+      blocks[joined - 1].second = std::max(blocks[joined - 1].second, blocks[i].second);
+    else
+      blocks[joined++] = blocks[i];
+  }
+  blocks.resize(joined);
+  if (blocks.empty()) return;
 
-  if (blocks.size() <= MaxRemovalBlocks) {
+  if (blocks.size() <= size_t(MaxRemovalBlocks)) {
     // Bottom up, so the indices of the blocks still to go stay valid.
     for (auto it = blocks.crbegin(); it != blocks.crend(); ++it) {
       beginRemoveRows(QModelIndex(), it->first, it->second);
-      mRows.erase(mRows.begin() + it->first, mRows.begin() + it->second + 1);
+      Bury(size_t(it->first), size_t(it->second) + 1);
       mAnnounced = ListCount();
       endRemoveRows();
     }
+    ScheduleSweep();
     return;
   }
 
   beginResetModel();
+  std::deque<StoredRow>& removed = mRemoved.emplace_back();
   size_t out = 0;
-  int next = 0;  // index into rows
+  size_t next = 0;  // index into blocks
   for (size_t in = 0; in < mRows.size(); ++in) {
-    if (next < rows.size() && rows[next] == int(in)) {
-      ++next;
+    while (next < blocks.size() && size_t(blocks[next].second) < in) ++next;
+    if (next < blocks.size() && size_t(blocks[next].first) <= in) {
+      removed.push_back(std::move(mRows[in]));
       continue;
     }
     if (out != in) mRows[out] = std::move(mRows[in]);
@@ -229,13 +244,45 @@ void FileListModel::RemoveRows(QList<int> rows) {
   mRows.resize(out);
   mAnnounced = ListCount();
   endResetModel();
+  ScheduleSweep();
+}
+
+void FileListModel::Bury(size_t first, size_t last) {
+  if (first == 0 && last == mRows.size()) {
+    mRemoved.push_back(std::move(mRows));
+    mRows.clear();   // a moved-from deque is valid but unspecified
+    return;
+  }
+  std::deque<StoredRow>& removed = mRemoved.emplace_back();
+  std::move(mRows.begin() + qsizetype(first), mRows.begin() + qsizetype(last),
+            std::back_inserter(removed));
+  mRows.erase(mRows.begin() + qsizetype(first), mRows.begin() + qsizetype(last));
+}
+
+void FileListModel::ScheduleSweep() {
+  if (mSweepPending || mRemoved.empty()) return;
+  mSweepPending = true;
+  QTimer::singleShot(0, this, &FileListModel::Sweep);
+}
+
+void FileListModel::Sweep() {
+  mSweepPending = false;
+  QElapsedTimer slice;
+  slice.start();
+  while (!mRemoved.empty() && slice.elapsed() < SweepSliceMs) {
+    std::deque<StoredRow>& rows = mRemoved.front();
+    for (int i = 0; i < 512 && !rows.empty(); ++i) rows.pop_front();
+    if (rows.empty()) mRemoved.pop_front();
+  }
+  ScheduleSweep();
 }
 
 void FileListModel::Clear() {
   beginResetModel();
-  mRows.clear();
+  Bury(0, mRows.size());
   mAnnounced = 0;
   endResetModel();
+  ScheduleSweep();
 }
 
 QString FileListModel::Heading(int column) const {

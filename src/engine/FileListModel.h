@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,8 @@ public:
   void Flush();
   // Removes the given rows (any order, duplicates ignored) in one pass.
   void RemoveRows(QList<int> rows);
+  // The same for blocks of rows, each [first, last] (any order, overlaps allowed).
+  void RemoveBlocks(std::vector<std::pair<int, int>> blocks);
   void Clear();
 
   // The SQL date-time text of a date ("YYYY-MM-DD HH:MM:SS"), as the date cells show it.
@@ -108,12 +111,19 @@ private:
     int depth = 0;
   };
   const StoredRow& At(int row) const;
+  // Removed rows are freed a slice at a time from the event loop: freeing several hundred
+  // thousand items at once would hold up the window for a noticeable moment.
+  void Bury(size_t first, size_t last);   // [first, last)
+  void ScheduleSweep();
+  void Sweep();
   static QString DateCell(const StoredRow& r, int column);
   static CellTexts& Texts(StoredRow& r);
   void ScheduleFlush();
 
   // A deque: appending never moves the rows already read.
   std::deque<StoredRow> mRows;
+  std::list<std::deque<StoredRow>> mRemoved;   // waiting to be freed
+  bool mSweepPending = false;
   int mAnnounced = 0;          // rows the views know of
   bool mFlushPending = false;
   QElapsedTimer mSinceFlush;

@@ -173,19 +173,27 @@ void FileListBox::setSelectionModel(QItemSelectionModel* selectionModel) {
 
 int FileListBox::ListCount() const { return mModel ? mModel->ListCount() : 0; }
 
-QList<int> FileListBox::SelectedRows() const {
-  QList<int> rows;
-  if (!selectionModel()) return rows;
-  // Ranges may overlap (one per column, or after ctrl-clicks): sort and merge them first.
+std::vector<std::pair<int, int>> FileListBox::SelectedBlocks() const {
+  std::vector<std::pair<int, int>> blocks;
+  if (!selectionModel()) return blocks;
+  // Ranges may overlap (one per column, or after ctrl-clicks): sort and join them.
   std::vector<std::pair<int, int>> ranges;
   for (const QItemSelectionRange& range : selectionModel()->selection())
     ranges.emplace_back(range.top(), range.bottom());
   std::sort(ranges.begin(), ranges.end());
-  int next = 0;   // first row not yet taken
   for (const auto& [top, bottom] : ranges) {
-    for (int r = qMax(top, next); r <= bottom; ++r) rows.append(r);
-    next = qMax(next, bottom + 1);
+    if (!blocks.empty() && top <= blocks.back().second + 1)
+      blocks.back().second = qMax(blocks.back().second, bottom);
+    else
+      blocks.emplace_back(top, bottom);
   }
+  return blocks;
+}
+
+QList<int> FileListBox::SelectedRows() const {
+  QList<int> rows;
+  for (const auto& [first, last] : SelectedBlocks())
+    for (int r = first; r <= last; ++r) rows.append(r);
   return rows;
 }
 
@@ -211,7 +219,11 @@ void FileListBox::SetListIndex(int row) {
                                         QItemSelectionModel::Rows);
 }
 
-int FileListBox::SelCount() const { return int(SelectedRows().size()); }
+int FileListBox::SelCount() const {
+  int count = 0;
+  for (const auto& [first, last] : SelectedBlocks()) count += last - first + 1;
+  return count;
+}
 
 bool FileListBox::Selected(int row) const {
   return selectionModel() && selectionModel()->isRowSelected(row, QModelIndex());

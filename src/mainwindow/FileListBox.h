@@ -13,6 +13,8 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class FileListModel;
 class QMimeData;
@@ -46,6 +48,8 @@ public:
   bool Selected(int row) const;
   void SetSelected(int row, bool on);
   QList<int> SelectedRows() const;   // ascending
+  // The same as blocks [first, last], ascending, neither overlapping nor touching.
+  std::vector<std::pair<int, int>> SelectedBlocks() const;
   // Column widths as "*,120,120": "*" takes the remaining width, 0 hides the column.
   void SetColumnWidths(const QString& widths);
   QString ColumnWidths() const { return mColumnWidths; }

@@ -162,16 +162,16 @@ Task winMain::threadReadFolderItems_Run() {
 
 void winMain::DeleteItem(bool reselect) {
   mFileModel->Flush();
-  const QList<int> selected = lFiles->SelectedRows();
-  if (selected.isEmpty()) {
+  const std::vector<std::pair<int, int>> selected = lFiles->SelectedBlocks();
+  if (selected.empty()) {
     if (QGuiApplication::overrideCursor()) QGuiApplication::changeOverrideCursor(Qt::ArrowCursor);
     MsgBox(QStringLiteral("Please select item(s) first"));
     return;
   }
   // The row that takes the place of the topmost removed one gets the selection.
-  int index = selected.first();
+  int index = selected.front().first;
   // All selected rows go in one pass, so no index goes stale between removals.
-  mFileModel->RemoveRows(selected);
+  mFileModel->RemoveBlocks(selected);
   const int count = mFileModel->ListCount();
   if (reselect) {
     if (count > 0) {

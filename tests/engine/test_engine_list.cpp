@@ -106,6 +106,38 @@ private slots:
     QCOMPARE(Names(model), remaining);
   }
 
+  // Blocks of rows as the list's selection gives them: in any order, overlapping, touching,
+  // reaching past either end.
+  void removeBlocks_data() {
+    QTest::addColumn<QList<int>>("bounds");   // first, last, first, last, ...
+    QTest::addColumn<QStringList>("remaining");
+    QTest::newRow("one block") << QList<int>{2, 4} << QStringList{"r0", "r1", "r5", "r6", "r7"};
+    QTest::newRow("overlapping and touching, unsorted")
+        << QList<int>{5, 6, 1, 2, 2, 3, 4, 4} << QStringList{"r0", "r7"};
+    QTest::newRow("past both ends") << QList<int>{-5, 0, 7, 20} << QStringList{"r1", "r2", "r3", "r4", "r5", "r6"};
+    QTest::newRow("the whole list") << QList<int>{0, 7} << QStringList{};
+    QTest::newRow("empty and reversed blocks") << QList<int>{3, 2, 9, 12} << RowNames(8);
+  }
+
+  void removeBlocks() {
+    QFETCH(QList<int>, bounds);
+    QFETCH(QStringList, remaining);
+    CheckedModel model;
+    for (const QString& name : RowNames(8)) model.AddRow(NamedRow(name));
+    model.Flush();
+    std::vector<std::pair<int, int>> blocks;
+    for (qsizetype i = 0; i + 1 < bounds.size(); i += 2) blocks.emplace_back(bounds[i], bounds[i + 1]);
+    model.RemoveBlocks(blocks);
+    QCOMPARE(Names(model), remaining);
+    QCOMPARE(model.ListCount(), remaining.size());
+    // The removed rows are let go of later; the list goes on as usual meanwhile.
+    model.AddRow(NamedRow("new"));
+    model.Flush();
+    QCOMPARE(model.Cell(model.LastIndex(), 0), QString("new"));
+    QCoreApplication::processEvents();
+    QCOMPARE(model.ListCount(), remaining.size() + 1);
+  }
+
   // Rows still waiting for their batch are removed as well, and the views stay consistent.
   void removeIncludesUnannouncedRows() {
     CheckedModel model;
