@@ -125,7 +125,7 @@ void RunChangePhases(BenchContext& c) {
   // A one-day date offset; the time part stays.
   w->chkDate->setChecked(true);
   w->ChkTime->setChecked(false);
-  w->rbtnDateMode(int(DateTimeMode::Offset))->setChecked(true);
+  w->rbtnDateMode(DateTimeMode::Offset)->setChecked(true);
   w->dDay = 1;
   w->dMonth = 0;
   w->dYear = 0;

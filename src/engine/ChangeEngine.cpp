@@ -6,18 +6,6 @@
 namespace ChangeEngine {
 namespace {
 
-// The RunKind values (winMain.h holds the names; this library has no widgets).
-constexpr int kApply = 0;
-constexpr int kFoldersToNewest = 1;
-constexpr int kUpDateAll = 2;
-constexpr int kBackDateAll = 3;
-constexpr int kSetModificationToCreation = 4;
-constexpr int kSetCreationToModification = 5;
-
-constexpr int kAbsolute = 0;
-constexpr int kOffset = 1;
-constexpr int kCurrentSystem = 2;
-
 const QString kEL = QStringLiteral("\n");
 
 int Saturate32(qint64 v) {
@@ -33,39 +21,35 @@ void AddSeconds(Date& date, qint64 seconds) {
 
 void ApplyDatePart(Date& x, const Snapshot& snap) {
   switch (snap.dateMode) {
-    case kAbsolute:
+    case DateTimeMode::Absolute:
       // One exact calendar day: setting year, month and day one by one would let a day that
       // the intermediate month lacks move the date (31 January set to 15 February would end in
       // March).
       x.SetYMD(snap.d.Year(), snap.d.Month(), snap.d.Day());
       break;
-    case kOffset:
+    case DateTimeMode::Offset:
       AddSeconds(x, snap.dayOffset);
       x.SetMonth(Saturate32(qint64(x.Month()) + snap.dMonth));
       x.SetYear(Saturate32(qint64(x.Year()) + snap.dYear));
       break;
-    case kCurrentSystem:
+    case DateTimeMode::CurrentSystem:
       x.SetYMD(snap.dNow.Year(), snap.dNow.Month(), snap.dNow.Day());
-      break;
-    default:
       break;
   }
 }
 
 void ApplyTimePart(Date& x, const Snapshot& snap) {
   switch (snap.timeMode) {
-    case kAbsolute:
+    case DateTimeMode::Absolute:
       x.SetGMTOffset(snap.d.GMTOffset());
       x.SetHMS(snap.d.Hour(), snap.d.Minute(), snap.d.Second());
       break;
-    case kOffset:
+    case DateTimeMode::Offset:
       AddSeconds(x, snap.timeOffset);
       break;
-    case kCurrentSystem:
+    case DateTimeMode::CurrentSystem:
       x.SetGMTOffset(snap.dNow.GMTOffset());
       x.SetHMS(snap.dNow.Hour(), snap.dNow.Minute(), snap.dNow.Second());
-      break;
-    default:
       break;
   }
 }
@@ -178,7 +162,7 @@ bool WriteInOrder(ItemWriter& w, FolderItem& item, bool creation, bool modificat
   return true;
 }
 
-void Note(QList<Failure>& list, const FolderItem& item, const QString& reason) {
+void Note(QList<ItemFailure>& list, const FolderItem& item, const QString& reason) {
   if (list.size() < Result::MaxListedFailures) list.append({item.AbsolutePath(), reason});
 }
 
@@ -231,7 +215,7 @@ Outcome WriteDates(FolderItem& item, FolderAccess& access, bool creation, bool m
   return modification ? Outcome::CreationNotKept : Outcome::Failed;
 }
 
-Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserver observer) {
+Task RunChange(RunKind kind, Snapshot snap, Host& host, Result& result, WriteObserver observer) {
   // Every read and write of the run goes through the folders as they were listed; consecutive
   // items share their folder's descriptor.
   FolderAccess access;
@@ -240,7 +224,7 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
   // gets its new date first), every row in order otherwise.
   QList<int> work;
   const int count = host.RowCount();
-  if (kind == kFoldersToNewest) {
+  if (kind == RunKind::FoldersToNewest) {
     for (int row = count - 1; row >= 0; --row) {
       if (host.RowItem(row).Directory()) work.append(row);
       co_await Worker::Yield();
@@ -256,12 +240,12 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
   // The one date UpDateAll and BackDateAll write to every item; the first one found wins ties.
   // An item that cannot be read takes no part (it fails when its turn comes).
   std::optional<Date> reference;
-  if (kind == kUpDateAll || kind == kBackDateAll) {
+  if (kind == RunKind::UpDateAll || kind == RunKind::BackDateAll) {
     for (int i = 0; i < work.size(); ++i) {
       FolderItem item = host.RowItem(work[i]);
       if (item.Reread(access)) {
         const Date m = item.ModificationDate();
-        if (!reference || (kind == kUpDateAll ? m > *reference : m < *reference)) reference = m;
+        if (!reference || (kind == RunKind::UpDateAll ? m > *reference : m < *reference)) reference = m;
       }
       co_await Worker::Yield();
     }
@@ -279,7 +263,7 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
     }
     const int row = work[i];
     host.SetProgress(last > 0 ? last : 0, i);
-    if (kind == kApply && !snap.date && !snap.time) break;  // nothing to change at all
+    if (kind == RunKind::Apply && !snap.date && !snap.time) break;  // nothing to change at all
 
     FolderItem item = host.RowItem(row);
     bool handled = true;
@@ -291,7 +275,7 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
     };
 
     switch (kind) {
-      case kApply: {
+      case RunKind::Apply: {
         if (!(readable = item.Reread(access, &reason))) break;
         Date newCreation = item.CreationDate();
         Date newModification = item.ModificationDate();
@@ -300,7 +284,7 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
                              newModification, &reason, observer);
         break;
       }
-      case kFoldersToNewest: {
+      case RunKind::FoldersToNewest: {
         if (!item.Directory()) {
           handled = false;
           break;
@@ -340,7 +324,7 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
         }
         break;
       }
-      case kUpDateAll:
+      case RunKind::UpDateAll:
         // Read a moment ago for the reference date.
         if (!reference || !item.Exists()) {
           readable = false;
@@ -350,7 +334,7 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
         }
         failed(ItemWriter(item, access, observer).Set(false, *reference, &reason));
         break;
-      case kBackDateAll:
+      case RunKind::BackDateAll:
         if (!reference || !item.Exists()) {
           readable = false;
           reason = item.LastError();
@@ -369,11 +353,11 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
           failed(ok && w.Set(false, *reference, &reason));
         }
         break;
-      case kSetModificationToCreation:
+      case RunKind::SetModificationToCreation:
         if (!(readable = item.Reread(access, &reason))) break;
         failed(ItemWriter(item, access, observer).Set(false, item.CreationDate(), &reason));
         break;
-      case kSetCreationToModification:
+      case RunKind::SetCreationToModification:
         if (!(readable = item.Reread(access, &reason))) break;
         outcome = WriteDates(item, access, true, false, item.ModificationDate(),
                              item.ModificationDate(), &reason, observer);
@@ -390,7 +374,7 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
       }
       // The folder's fresh listing is not needed any more; over a large tree it would keep a
       // second copy of every child.
-      if (kind == kFoldersToNewest) item.Refresh();
+      if (kind == RunKind::FoldersToNewest) item.Refresh();
       if (readable && outcome != Outcome::Failed) {
         host.SelectRow(row);
         ++result.handled;
@@ -412,14 +396,14 @@ Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserve
   }
 }
 
-QString CautionText(int mode, bool creation, bool modification, int rowCount,
+QString CautionText(RunKind mode, bool creation, bool modification, int rowCount,
                     const QString& firstName) {
   QString which;
-  if (mode == kApply) {
+  if (mode == RunKind::Apply) {
     if (creation) which += QStringLiteral("creation");
     if (creation && modification) which += QStringLiteral(" and ");
     if (modification) which += QStringLiteral("modification");
-  } else if (mode == kSetCreationToModification) {
+  } else if (mode == RunKind::SetCreationToModification) {
     which = QStringLiteral("creation");
   } else {
     which = QStringLiteral("modification");
@@ -428,7 +412,7 @@ QString CautionText(int mode, bool creation, bool modification, int rowCount,
   QString what;
   if (rowCount == 1)
     what = QLatin1Char('"') + firstName + QLatin1Char('"');
-  else if (mode == kFoldersToNewest)
+  else if (mode == RunKind::FoldersToNewest)
     what = QStringLiteral("all the folders in the file list");
   else
     what = QString::number(rowCount) + QStringLiteral(" items");
@@ -439,34 +423,15 @@ QString CautionText(int mode, bool creation, bool modification, int rowCount,
          QStringLiteral("Are you sure you want to proceed?");
 }
 
-namespace {
-void AppendList(QString& text, const QString& heading, int count, const QList<Failure>& listed) {
-  if (count <= 0) return;
-  if (!text.isEmpty()) text += kEL + kEL;
-  text += heading + kEL;
-  for (const Failure& f : listed) text += kEL + f.path + QStringLiteral(": ") + f.reason;
-  const int more = count - int(listed.size());
-  if (more > 0)
-    text += kEL + kEL + QStringLiteral("... and ") + QString::number(more) +
-            (more == 1 ? QStringLiteral(" more item.") : QStringLiteral(" more items."));
-}
-}  // namespace
-
 QString FailureText(const Result& result) {
-  QString text;
-  const int failed = result.failedCount;
-  AppendList(text,
-             failed == 1 ? QStringLiteral("1 item could not be changed:")
-                         : QString::number(failed) + QStringLiteral(" items could not be changed:"),
-             failed, result.failures);
-  const int partly = result.creationNotKeptCount;
-  AppendList(text,
-             partly == 1
-                 ? QStringLiteral("1 item took the modification date but not the creation date:")
-                 : QString::number(partly) +
-                       QStringLiteral(" items took the modification date but not the creation date:"),
-             partly, result.creationNotKept);
-  return text;
+  QString text = ItemListText(result.failedCount, QStringLiteral("could not be changed"),
+                              result.failures);
+  const QString partly =
+      ItemListText(result.creationNotKeptCount,
+                   QStringLiteral("took the modification date but not the creation date"),
+                   result.creationNotKept);
+  if (!text.isEmpty() && !partly.isEmpty()) text += kEL + kEL;
+  return text + partly;
 }
 
 }  // namespace ChangeEngine

@@ -5,6 +5,8 @@
 // shows the results; the run itself (work list, reference date, each kind's writes, the order
 // that never puts a creation date after its modification date, cancelling) lives here so it
 // can be driven over real files without a window.
+#include "engine/ItemFailures.h"
+#include "engine/RunValues.h"
 #include "platform/Date.h"
 #include "platform/FolderItem.h"
 #include "platform/Worker.h"
@@ -22,8 +24,8 @@ struct Snapshot {
   bool modification = false;
   bool date = false;
   bool time = false;
-  int timeMode = 0;        // DateTimeMode
-  int dateMode = 0;        // DateTimeMode
+  DateTimeMode timeMode = DateTimeMode::Absolute;
+  DateTimeMode dateMode = DateTimeMode::Absolute;
   qint32 timeOffset = 0;   // signed seconds
   qint64 dayOffset = 0;    // signed seconds (days x 86,400)
   Date d{};                // absolute date and time
@@ -77,28 +79,23 @@ public:
   virtual bool Cancelled() const = 0;
 };
 
-struct Failure {
-  QString path;
-  QString reason;
-};
-
 struct Result {
   int handled = 0;           // rows re-read and selected
   int failedCount = 0;       // items that could not be changed
-  QList<Failure> failures;   // the first MaxListedFailures of them
+  QList<ItemFailure> failures;   // the first MaxListedFailures of them
   int creationNotKeptCount = 0;     // changed, but for a creation date they cannot keep
-  QList<Failure> creationNotKept;   // the first MaxListedFailures of them
+  QList<ItemFailure> creationNotKept;   // the first MaxListedFailures of them
   bool cancelled = false;
   static constexpr int MaxListedFailures = 20;
 };
 
-// One change run of the given RunKind over the host's rows. Yields after every row (and every
+// One change run of the given kind over the host's rows. Yields after every row (and every
 // child looked at by FoldersToNewest); polls Cancelled after each row. host and result must
 // outlive the task.
-Task RunChange(int kind, Snapshot snap, Host& host, Result& result, WriteObserver observer = {});
+Task RunChange(RunKind kind, Snapshot snap, Host& host, Result& result, WriteObserver observer = {});
 
 // The "Caution" confirmation text of winMain.Run.
-QString CautionText(int mode, bool creation, bool modification, int rowCount,
+QString CautionText(RunKind mode, bool creation, bool modification, int rowCount,
                     const QString& firstName);
 
 // The one message after a run in which some items could not be changed ("" when none).

@@ -24,7 +24,15 @@ const char* const kNames[KeyCount] = {
 
 QString Pad(int v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
 
-int ModeOf(int mode) { return mode == 0 ? 0 : (mode == 1 ? 1 : 2); }
+// The file holds a mode as its integer value.
+int ModeOf(DateTimeMode mode) {
+  switch (mode) {
+    case DateTimeMode::Absolute: return 0;
+    case DateTimeMode::Offset: return 1;
+    case DateTimeMode::CurrentSystem: return 2;
+  }
+  return 2;
+}
 
 bool Fits32(qint64 v) {
   return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
@@ -165,7 +173,7 @@ void Read(const QString& text, SettingsValues& v,
           changed = false;
           break;
         }
-        (which == SettingsKey::DateMode ? v.dateMode : v.timeMode) = int(*n);
+        (which == SettingsKey::DateMode ? v.dateMode : v.timeMode) = DateTimeMode(*n);
         break;
       }
       case SettingsKey::DateValue: {

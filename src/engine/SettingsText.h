@@ -2,6 +2,7 @@
 // SettingsText: the settings-file format (17 "key=value" lines) over a plain struct, and the
 // reading and writing of such files. No widgets: the main window copies its controls into a
 // SettingsValues and back.
+#include "engine/RunValues.h"
 #include "platform/Date.h"
 #include <QString>
 #include <QStringList>
@@ -23,13 +24,13 @@ struct SettingsValues {
   bool creationDate = true;
   bool modificationDate = true;
   bool date = true;
-  int dateMode = 2;
+  DateTimeMode dateMode = DateTimeMode::CurrentSystem;
   Date d;              // DateValue (year, month, day) and TimeValue (hour, minute, second)
   int dDay = 0;
   int dMonth = 0;
   int dYear = 0;
   bool time = true;
-  int timeMode = 2;
+  DateTimeMode timeMode = DateTimeMode::CurrentSystem;
   Date dd;             // time offset: hour, minute and second of dd with ddSign
   int ddSign = 1;
 };

@@ -4,6 +4,8 @@
 //
 // Several helpers of the window live in their own source files (winMain_*.cpp). Each section
 // below names the file that implements it.
+#include "engine/ItemFailures.h"
+#include "engine/RunValues.h"
 #include "platform/Date.h"
 #include "platform/FolderItem.h"
 #include "platform/WindowBuilder.h"
@@ -35,18 +37,6 @@ namespace ChangeEngine {
 struct Snapshot;
 }
 
-enum class DateTimeMode : int { Absolute = 0, Offset = 1, CurrentSystem = 2 };
-namespace RunKind {
-enum : int {
-  Apply = 0,
-  FoldersToNewest = 1,
-  UpDateAll = 2,
-  BackDateAll = 3,
-  SetModificationToCreation = 4,
-  SetCreationToModification = 5,
-};
-}
-
 class winMain : public QMainWindow {
   Q_OBJECT
 public:
@@ -67,7 +57,7 @@ public:
   QList<FolderItem> DroppedObject;   // empty = nil
   FolderItem LastFile;
   int mMinWidth = 0;
-  int RunMode = 0;
+  RunKind RunMode = RunKind::Apply;
   int dMonth = 0;
   int dYear = 0;
   Date FirstDate;
@@ -140,6 +130,10 @@ public:
   // Radio-button control arrays, addressed by DateTimeMode index.
   QRadioButton* rbtnDateMode(int index) const { return mDateMode.at(index); }
   QRadioButton* rbtnTimeMode(int index) const { return mTimeMode.at(index); }
+  QRadioButton* rbtnDateMode(DateTimeMode mode) const { return rbtnDateMode(int(mode)); }
+  QRadioButton* rbtnTimeMode(DateTimeMode mode) const { return rbtnTimeMode(int(mode)); }
+  // The mode of the first chosen button of the date or time group, whenNone when none is.
+  DateTimeMode ChosenMode(bool date, DateTimeMode whenNone) const;
 
   // Worker threads.
   Worker threadReadFolderItems;
@@ -250,7 +244,7 @@ public:
   static FolderItem InitialLastFile();
 
   // ---- Run start and change engine (winMain_run.cpp) ----
-  void Run(int mode);
+  void Run(RunKind mode);
 
   // ---- Menu commands (winMain_menus.cpp) ----
   bool FilePreferences_Action();
@@ -294,11 +288,11 @@ private:
   // ---- list section private members (winMain_list.cpp) ----
   Task threadReadFolderItems_Run();
   void NoteUnreadable(const FolderItem& item, const QString& reason);
-  QStringList mUnreadable;
+  QList<ItemFailure> mUnreadable;
   int mUnreadableCount = 0;
 
   // ---- run section private members (winMain_run.cpp) ----
   // The run's kind and values come from the confirmed start, never from the window.
-  Task threadChangeDate_Run(int kind, ChangeEngine::Snapshot snap);
+  Task threadChangeDate_Run(RunKind kind, ChangeEngine::Snapshot snap);
   friend class RunWindowHost;
 };

@@ -118,10 +118,10 @@ void winMain::UpdateGUI() {
   const bool date = chkDate->isChecked();
   for (int i = 0; i < 3; ++i)
     rbtnDateMode(i)->setEnabled(date);
-  const bool dateAbs = date && rbtnDateMode(int(DateTimeMode::Absolute))->isChecked();
+  const bool dateAbs = date && rbtnDateMode(DateTimeMode::Absolute)->isChecked();
   stDate->setEnabled(dateAbs);
   btnDate->setEnabled(dateAbs);
-  const bool dateOff = date && rbtnDateMode(int(DateTimeMode::Offset))->isChecked();
+  const bool dateOff = date && rbtnDateMode(DateTimeMode::Offset)->isChecked();
   for (QWidget* w : {static_cast<QWidget*>(stDay), static_cast<QWidget*>(udDay),
                      static_cast<QWidget*>(lDay), static_cast<QWidget*>(stMonth),
                      static_cast<QWidget*>(udMonth), static_cast<QWidget*>(lMonth),
@@ -133,12 +133,12 @@ void winMain::UpdateGUI() {
   const bool time = ChkTime->isChecked();
   for (int i = 0; i < 3; ++i)
     rbtnTimeMode(i)->setEnabled(time);
-  const bool timeAbs = time && rbtnTimeMode(int(DateTimeMode::Absolute))->isChecked();
+  const bool timeAbs = time && rbtnTimeMode(DateTimeMode::Absolute)->isChecked();
   for (QWidget* w : {static_cast<QWidget*>(stHour), static_cast<QWidget*>(stMinute),
                      static_cast<QWidget*>(stSecond), static_cast<QWidget*>(udHour),
                      static_cast<QWidget*>(udMinute), static_cast<QWidget*>(udSecond)})
     w->setEnabled(timeAbs);
-  const bool timeOff = time && rbtnTimeMode(int(DateTimeMode::Offset))->isChecked();
+  const bool timeOff = time && rbtnTimeMode(DateTimeMode::Offset)->isChecked();
   for (QWidget* w : {static_cast<QWidget*>(stHour1), static_cast<QWidget*>(stMinute1),
                      static_cast<QWidget*>(stSecond1), static_cast<QWidget*>(udHour1),
                      static_cast<QWidget*>(udMinute1), static_cast<QWidget*>(udSecond1),
@@ -154,6 +154,14 @@ void winMain::chkDate_Action() { UpdateGUI(); }
 void winMain::ChkTime_Action() { UpdateGUI(); }
 void winMain::rbtnDateMode_Action(int) { UpdateGUI(); }
 void winMain::rbtnTimeMode_Action(int) { UpdateGUI(); }
+
+DateTimeMode winMain::ChosenMode(bool date, DateTimeMode whenNone) const {
+  for (const DateTimeMode mode :
+       {DateTimeMode::Absolute, DateTimeMode::Offset, DateTimeMode::CurrentSystem}) {
+    if ((date ? rbtnDateMode(mode) : rbtnTimeMode(mode))->isChecked()) return mode;
+  }
+  return whenNone;
+}
 
 // ---- Absolute date ----
 
@@ -277,8 +285,8 @@ void winMain::GroupNewDate_DropObject(const QMimeData* data) {
   // Set as a click would: each changed value raises its Action, which re-applies the rules.
   chkDate->setChecked(true);
   ChkTime->setChecked(true);
-  rbtnDateMode(int(DateTimeMode::Absolute))->setChecked(true);
-  rbtnTimeMode(int(DateTimeMode::Absolute))->setChecked(true);
+  rbtnDateMode(DateTimeMode::Absolute)->setChecked(true);
+  rbtnTimeMode(DateTimeMode::Absolute)->setChecked(true);
   UpdateDate();
   UpdateTime();
 }

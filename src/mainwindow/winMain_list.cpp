@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "controls/ButtonCanvas.h"
 #include "engine/FileListModel.h"
+#include "engine/ItemFailures.h"
 #include "mainwindow/DropGroupBox.h"
 #include "mainwindow/FileListBox.h"
 #include "platform/KeyText.h"
@@ -22,7 +23,6 @@ namespace {
 
 // How many unreadable paths the end-of-read message names.
 constexpr int MaxUnreadableShown = 5;
-constexpr int MaxPathShown = 160;
 
 bool IsKey(const QString& key, QChar c) { return key.size() == 1 && key.at(0) == c; }
 
@@ -54,13 +54,8 @@ void winMain::UpdateFileCount() {
 
 void winMain::NoteUnreadable(const FolderItem& item, const QString& reason) {
   ++mUnreadableCount;
-  if (mUnreadable.size() < MaxUnreadableShown) {
-    QString path = item ? item.AbsolutePath() : QString();
-    // A message box is no place for a path of thousands of characters: keep both ends.
-    if (path.size() > MaxPathShown)
-      path = path.left(MaxPathShown / 2) + QChar(0x2026) + path.right(MaxPathShown / 2);
-    mUnreadable.append(reason.isEmpty() ? path : path + ": " + reason);
-  }
+  if (mUnreadable.size() < MaxUnreadableShown)
+    mUnreadable.append({item ? item.AbsolutePath() : QString(), reason});
 }
 
 Task winMain::ReadFolderItem(FolderItem item, bool files, bool folders, bool aliases,
@@ -146,13 +141,8 @@ Task winMain::threadReadFolderItems_Run() {
   UpdateFileCount();
 
   if (mUnreadableCount > 0) {
-    QString text = mUnreadableCount == 1
-                       ? QStringLiteral("1 item could not be read:")
-                       : QString::number(mUnreadableCount) + " items could not be read:";
-    text += "\n";
-    for (const QString& line : mUnreadable) text += "\n" + line;
-    if (mUnreadableCount > mUnreadable.size())
-      text += "\n" + QString("and %1 more.").arg(mUnreadableCount - mUnreadable.size());
+    const QString text =
+        ItemListText(mUnreadableCount, QStringLiteral("could not be read"), mUnreadable);
     // Shown from the event loop once the worker has ended: a worker never runs a modal loop.
     QTimer::singleShot(0, this, [text] { MsgBox(text); });
   }

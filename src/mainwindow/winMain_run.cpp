@@ -117,14 +117,6 @@ private:
 
 namespace {
 
-// A mode group's mode: the lowest index whose element is chosen, 0 when none is.
-int ChosenMode(const winMain& w, bool date) {
-  for (int i = 0; i < 3; ++i) {
-    if ((date ? w.rbtnDateMode(i) : w.rbtnTimeMode(i))->isChecked()) return i;
-  }
-  return 0;
-}
-
 // Everything the run will use, read at the one moment the user confirmed it.
 ChangeEngine::Snapshot RunSnapshot(const winMain& w) {
   ChangeEngine::Snapshot snap;
@@ -132,9 +124,9 @@ ChangeEngine::Snapshot RunSnapshot(const winMain& w) {
   snap.modification = w.chkModificationDate->isChecked();
   snap.date = w.chkDate->isChecked();
   snap.time = w.ChkTime->isChecked();
-  snap.timeMode = ChosenMode(w, false);
+  snap.timeMode = w.ChosenMode(false, DateTimeMode::Absolute);
   snap.timeOffset = ChangeEngine::TimeOffsetSeconds(w.dd, w.ddSign);
-  snap.dateMode = ChosenMode(w, true);
+  snap.dateMode = w.ChosenMode(true, DateTimeMode::Absolute);
   snap.dayOffset = ChangeEngine::DayOffsetSeconds(w.dDay);
   snap.d = w.d;
   snap.dMonth = w.dMonth;
@@ -146,11 +138,11 @@ ChangeEngine::Snapshot RunSnapshot(const winMain& w) {
 
 }  // namespace
 
-void winMain::Run(int mode) {
+void winMain::Run(RunKind mode) {
   dNow = Date();
 
   if (mode == RunKind::Apply && chkDate->isChecked() &&
-      rbtnDateMode(int(DateTimeMode::Absolute))->isChecked()) {
+      rbtnDateMode(DateTimeMode::Absolute)->isChecked()) {
     if (!ParseDateField(true)) return;
   }
 
@@ -173,7 +165,7 @@ void winMain::Run(int mode) {
   threadChangeDate.Run([this, mode, snap] { return threadChangeDate_Run(mode, snap); });
 }
 
-Task winMain::threadChangeDate_Run(int kind, ChangeEngine::Snapshot snap) {
+Task winMain::threadChangeDate_Run(RunKind kind, ChangeEngine::Snapshot snap) {
   Cancel = false;
   ShowWorkerRunning(true);
   mFileModel->Flush();

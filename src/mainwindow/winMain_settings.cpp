@@ -13,14 +13,6 @@ namespace {
 
 const QString kEL = QStringLiteral("\n");
 
-// The chosen element of a mode group as the writer reports it: 0, else 1, else 2.
-int ChosenMode(const winMain* w, bool date) {
-  for (int i = 0; i < 2; ++i) {
-    if ((date ? w->rbtnDateMode(i) : w->rbtnTimeMode(i))->isChecked()) return i;
-  }
-  return 2;
-}
-
 }  // namespace
 
 bool winMain::c_str2bool(const QString& s) { return SettingsText::StrToBool(s); }
@@ -49,13 +41,13 @@ QString winMain::RetrieveSettings() {
   v.creationDate = chkCreationDate->isChecked();
   v.modificationDate = chkModificationDate->isChecked();
   v.date = chkDate->isChecked();
-  v.dateMode = ChosenMode(this, true);
+  v.dateMode = ChosenMode(true, DateTimeMode::CurrentSystem);
   v.d = d;
   v.dDay = dDay;
   v.dMonth = dMonth;
   v.dYear = dYear;
   v.time = ChkTime->isChecked();
-  v.timeMode = ChosenMode(this, false);
+  v.timeMode = ChosenMode(false, DateTimeMode::CurrentSystem);
   v.dd = dd;
   v.ddSign = ddSign;
   return SettingsText::Write(v);

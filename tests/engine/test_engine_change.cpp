@@ -64,7 +64,7 @@ public:
   }
 };
 
-Result RunOn(int kind, const Snapshot& snap, FakeHost& host, WriteObserver observer = {}) {
+Result RunOn(RunKind kind, const Snapshot& snap, FakeHost& host, WriteObserver observer = {}) {
   Result result;
   Worker worker;
   QSignalSpy finished(&worker, &Worker::Finished);
@@ -77,9 +77,35 @@ Result RunOn(int kind, const Snapshot& snap, FakeHost& host, WriteObserver obser
 
 QString Sql(const Date& d) { return d.SQLDateTime(); }
 
+// Go with both dates chosen and a time offset of +01:00:00.
+Snapshot OneHourLater() {
+  return {.creation = true, .modification = true, .time = true,
+          .timeMode = DateTimeMode::Offset, .timeOffset = 3600};
+}
+
 }  // namespace
 
+// One row of the Go table: the window's choices, the item's dates before and after.
+struct ApplyCase {
+  bool creation = true;
+  bool modification = true;
+  bool date = false;
+  bool time = false;
+  DateTimeMode dateMode = DateTimeMode::Absolute;
+  DateTimeMode timeMode = DateTimeMode::Absolute;
+  Wall d = At(2015, 3, 10, 12, 0, 0);
+  int dDay = 0;
+  int dMonth = 0;
+  int dYear = 0;
+  int offsetSeconds = 0;   // hour/minute/second of dd
+  int ddSign = 1;
+  Wall oldC, oldM, newC, newM;
+  bool selected = true;
+};
+
 Q_DECLARE_METATYPE(Wall)
+Q_DECLARE_METATYPE(ApplyCase)
+Q_DECLARE_METATYPE(RunKind)
 
 class TestEngineChange : public QObject {
   Q_OBJECT
@@ -121,132 +147,106 @@ private slots:
   void cleanup() { FolderItemSeams::SetWriteFault({}); }
 
   void apply_data() {
-    QTest::addColumn<bool>("creation");
-    QTest::addColumn<bool>("modification");
-    QTest::addColumn<bool>("date");
-    QTest::addColumn<bool>("time");
-    QTest::addColumn<int>("dateMode");
-    QTest::addColumn<int>("timeMode");
-    QTest::addColumn<Wall>("d");
-    QTest::addColumn<int>("dDay");
-    QTest::addColumn<int>("dMonth");
-    QTest::addColumn<int>("dYear");
-    QTest::addColumn<int>("offsetSeconds");   // hour/minute/second of dd
-    QTest::addColumn<int>("ddSign");
-    QTest::addColumn<Wall>("oldC");
-    QTest::addColumn<Wall>("oldM");
-    QTest::addColumn<Wall>("newC");
-    QTest::addColumn<Wall>("newM");
-    QTest::addColumn<bool>("selected");
-
-    const Wall any = At(2015, 3, 10, 12, 0, 0);
+    QTest::addColumn<ApplyCase>("c");
+    using enum DateTimeMode;
     const QDate back = QDate(2000, 1, 1).addDays(-30000);
     const QDate backM = QDate(2001, 6, 15).addDays(-30000);
-    QTest::newRow("day offset -30000 (no wrap at 24855 days)")
-        << true << true << true << false << 1 << 0 << any << -30000 << 0 << 0 << 0 << 1
-        << At(2000, 1, 1, 10, 0, 0) << At(2001, 6, 15, 12, 0, 0)
-        << At(back.year(), back.month(), back.day(), 10, 0, 0)
-        << At(backM.year(), backM.month(), backM.day(), 12, 0, 0) << true;
-    QTest::newRow("time offset -01:30:00")
-        << true << true << false << true << 0 << 1 << any << 0 << 0 << 0 << 5400 << -1
-        << At(2010, 1, 1, 10, 0, 0) << At(2011, 1, 1, 0, 30, 0)
-        << At(2010, 1, 1, 8, 30, 0) << At(2010, 12, 31, 23, 0, 0) << true;
-    QTest::newRow("time offset with sign 0 does not move")
-        << true << true << false << true << 0 << 1 << any << 0 << 0 << 0 << 5400 << 0
-        << At(2010, 1, 1, 10, 0, 0) << At(2011, 1, 1, 0, 30, 0)
-        << At(2010, 1, 1, 10, 0, 0) << At(2011, 1, 1, 0, 30, 0) << true;
-    QTest::newRow("raised to 1904-01-01 00:00:00")
-        << true << true << true << false << 1 << 0 << any << 0 << 0 << -200 << 0 << 1
-        << At(1990, 1, 1, 10, 0, 0) << At(2001, 6, 15, 12, 0, 0)
-        << At(1904, 1, 1) << At(1904, 1, 1) << true;
-    QTest::newRow("new creation after new modification: both take the modification")
-        << true << true << true << false << 0 << 0 << At(2015, 3, 10) << 0 << 0 << 0 << 0 << 1
-        << At(2010, 1, 1, 20, 0, 0) << At(2010, 5, 5, 8, 0, 0)
-        << At(2015, 3, 10, 8, 0, 0) << At(2015, 3, 10, 8, 0, 0) << true;
-    QTest::newRow("creation already after modification")
-        << true << true << true << false << 0 << 0 << At(2020, 7, 7) << 0 << 0 << 0 << 0 << 1
-        << At(2012, 3, 1, 5, 0, 0) << At(2011, 3, 1, 10, 0, 0)
-        << At(2020, 7, 7, 5, 0, 0) << At(2020, 7, 7, 10, 0, 0) << true;
-    QTest::newRow("creation only, after the modification: modification raised first")
-        << true << false << true << false << 0 << 0 << At(2020, 7, 7) << 0 << 0 << 0 << 0 << 1
-        << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0)
-        << At(2020, 7, 7, 5, 0, 0) << At(2020, 7, 7, 5, 0, 0) << true;
-    QTest::newRow("modification only, before the creation: creation lowered first")
-        << false << true << true << false << 0 << 0 << At(2000, 2, 2) << 0 << 0 << 0 << 0 << 1
-        << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0)
-        << At(2000, 2, 2, 6, 0, 0) << At(2000, 2, 2, 6, 0, 0) << true;
-    QTest::newRow("neither date chosen: nothing written, row still handled")
-        << false << false << true << true << 0 << 0 << At(2000, 2, 2) << 0 << 0 << 0 << 0 << 1
-        << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0)
-        << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0) << true;
-    QTest::newRow("neither date part nor time part: nothing handled")
-        << true << true << false << false << 0 << 0 << At(2000, 2, 2) << 0 << 0 << 0 << 0 << 1
-        << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0)
-        << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0) << false;
-    QTest::newRow("absolute date is that exact day (31 January to 15 February)")
-        << true << true << true << false << 0 << 0 << At(2013, 2, 15) << 0 << 0 << 0 << 0 << 1
-        << At(2013, 1, 31, 9, 0, 0) << At(2013, 1, 31, 9, 30, 0)
-        << At(2013, 2, 15, 9, 0, 0) << At(2013, 2, 15, 9, 30, 0) << true;
-    QTest::newRow("month offset carries an overflowing day")
-        << true << true << true << false << 1 << 0 << any << 0 << 1 << 0 << 0 << 1
-        << At(2011, 1, 31, 9, 0, 0) << At(2011, 1, 31, 9, 30, 0)
-        << At(2011, 3, 3, 9, 0, 0) << At(2011, 3, 3, 9, 30, 0) << true;
-    QTest::newRow("current system date and time")
-        << true << true << true << true << 2 << 2 << any << 0 << 0 << 0 << 0 << 1
-        << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0)
-        << At(2019, 4, 5, 6, 7, 8) << At(2019, 4, 5, 6, 7, 8) << true;
-    QTest::newRow("absolute time keeps each date's day")
-        << true << true << false << true << 0 << 0 << At(2000, 1, 1, 23, 59, 59) << 0 << 0 << 0
-        << 0 << 1 << At(2010, 1, 1, 5, 0, 0) << At(2011, 1, 1, 6, 0, 0)
-        << At(2010, 1, 1, 23, 59, 59) << At(2011, 1, 1, 23, 59, 59) << true;
+    QTest::newRow("day offset -30000 (no wrap at 24855 days)") << ApplyCase{
+        .date = true, .dateMode = Offset, .dDay = -30000,
+        .oldC = At(2000, 1, 1, 10, 0, 0), .oldM = At(2001, 6, 15, 12, 0, 0),
+        .newC = At(back.year(), back.month(), back.day(), 10, 0, 0),
+        .newM = At(backM.year(), backM.month(), backM.day(), 12, 0, 0)};
+    QTest::newRow("time offset -01:30:00") << ApplyCase{
+        .time = true, .timeMode = Offset, .offsetSeconds = 5400, .ddSign = -1,
+        .oldC = At(2010, 1, 1, 10, 0, 0), .oldM = At(2011, 1, 1, 0, 30, 0),
+        .newC = At(2010, 1, 1, 8, 30, 0), .newM = At(2010, 12, 31, 23, 0, 0)};
+    QTest::newRow("time offset with sign 0 does not move") << ApplyCase{
+        .time = true, .timeMode = Offset, .offsetSeconds = 5400, .ddSign = 0,
+        .oldC = At(2010, 1, 1, 10, 0, 0), .oldM = At(2011, 1, 1, 0, 30, 0),
+        .newC = At(2010, 1, 1, 10, 0, 0), .newM = At(2011, 1, 1, 0, 30, 0)};
+    QTest::newRow("raised to 1904-01-01 00:00:00") << ApplyCase{
+        .date = true, .dateMode = Offset, .dYear = -200,
+        .oldC = At(1990, 1, 1, 10, 0, 0), .oldM = At(2001, 6, 15, 12, 0, 0),
+        .newC = At(1904, 1, 1), .newM = At(1904, 1, 1)};
+    QTest::newRow("new creation after new modification: both take the modification") << ApplyCase{
+        .date = true, .d = At(2015, 3, 10),
+        .oldC = At(2010, 1, 1, 20, 0, 0), .oldM = At(2010, 5, 5, 8, 0, 0),
+        .newC = At(2015, 3, 10, 8, 0, 0), .newM = At(2015, 3, 10, 8, 0, 0)};
+    QTest::newRow("creation already after modification") << ApplyCase{
+        .date = true, .d = At(2020, 7, 7),
+        .oldC = At(2012, 3, 1, 5, 0, 0), .oldM = At(2011, 3, 1, 10, 0, 0),
+        .newC = At(2020, 7, 7, 5, 0, 0), .newM = At(2020, 7, 7, 10, 0, 0)};
+    QTest::newRow("creation only, after the modification: modification raised first") << ApplyCase{
+        .modification = false, .date = true, .d = At(2020, 7, 7),
+        .oldC = At(2010, 1, 1, 5, 0, 0), .oldM = At(2011, 1, 1, 6, 0, 0),
+        .newC = At(2020, 7, 7, 5, 0, 0), .newM = At(2020, 7, 7, 5, 0, 0)};
+    QTest::newRow("modification only, before the creation: creation lowered first") << ApplyCase{
+        .creation = false, .date = true, .d = At(2000, 2, 2),
+        .oldC = At(2010, 1, 1, 5, 0, 0), .oldM = At(2011, 1, 1, 6, 0, 0),
+        .newC = At(2000, 2, 2, 6, 0, 0), .newM = At(2000, 2, 2, 6, 0, 0)};
+    QTest::newRow("neither date chosen: nothing written, row still handled") << ApplyCase{
+        .creation = false, .modification = false, .date = true, .time = true,
+        .d = At(2000, 2, 2),
+        .oldC = At(2010, 1, 1, 5, 0, 0), .oldM = At(2011, 1, 1, 6, 0, 0),
+        .newC = At(2010, 1, 1, 5, 0, 0), .newM = At(2011, 1, 1, 6, 0, 0)};
+    QTest::newRow("neither date part nor time part: nothing handled") << ApplyCase{
+        .d = At(2000, 2, 2),
+        .oldC = At(2010, 1, 1, 5, 0, 0), .oldM = At(2011, 1, 1, 6, 0, 0),
+        .newC = At(2010, 1, 1, 5, 0, 0), .newM = At(2011, 1, 1, 6, 0, 0), .selected = false};
+    QTest::newRow("absolute date is that exact day (31 January to 15 February)") << ApplyCase{
+        .date = true, .d = At(2013, 2, 15),
+        .oldC = At(2013, 1, 31, 9, 0, 0), .oldM = At(2013, 1, 31, 9, 30, 0),
+        .newC = At(2013, 2, 15, 9, 0, 0), .newM = At(2013, 2, 15, 9, 30, 0)};
+    QTest::newRow("month offset carries an overflowing day") << ApplyCase{
+        .date = true, .dateMode = Offset, .dMonth = 1,
+        .oldC = At(2011, 1, 31, 9, 0, 0), .oldM = At(2011, 1, 31, 9, 30, 0),
+        .newC = At(2011, 3, 3, 9, 0, 0), .newM = At(2011, 3, 3, 9, 30, 0)};
+    QTest::newRow("current system date and time") << ApplyCase{
+        .date = true, .time = true, .dateMode = CurrentSystem, .timeMode = CurrentSystem,
+        .oldC = At(2010, 1, 1, 5, 0, 0), .oldM = At(2011, 1, 1, 6, 0, 0),
+        .newC = At(2019, 4, 5, 6, 7, 8), .newM = At(2019, 4, 5, 6, 7, 8)};
+    QTest::newRow("absolute time keeps each date's day") << ApplyCase{
+        .time = true, .d = At(2000, 1, 1, 23, 59, 59),
+        .oldC = At(2010, 1, 1, 5, 0, 0), .oldM = At(2011, 1, 1, 6, 0, 0),
+        .newC = At(2010, 1, 1, 23, 59, 59), .newM = At(2011, 1, 1, 23, 59, 59)};
   }
 
   void apply() {
-    QFETCH(bool, creation);
-    QFETCH(bool, modification);
-    QFETCH(bool, date);
-    QFETCH(bool, time);
-    QFETCH(int, dateMode);
-    QFETCH(int, timeMode);
-    QFETCH(Wall, d);
-    QFETCH(int, dDay);
-    QFETCH(int, dMonth);
-    QFETCH(int, dYear);
-    QFETCH(int, offsetSeconds);
-    QFETCH(int, ddSign);
-    QFETCH(Wall, oldC);
-    QFETCH(Wall, oldM);
-    QFETCH(Wall, newC);
-    QFETCH(Wall, newM);
-    QFETCH(bool, selected);
+    QFETCH(ApplyCase, c);
 
     const QString path = NewPath();
     FakeHost host;
-    host.rows = {MakeFile(path, oldC, oldM)};
+    host.rows = {MakeFile(path, c.oldC, c.oldM)};
 
     Date dd = At(2000, 1, 1);
-    dd.SetHMS(offsetSeconds / 3600, offsetSeconds % 3600 / 60, offsetSeconds % 60);
-    Snapshot snap{creation, modification, date, time, timeMode, dateMode,
-                  TimeOffsetSeconds(dd, ddSign), DayOffsetSeconds(dDay)};
-    snap.d = d;
-    snap.dMonth = dMonth;
-    snap.dYear = dYear;
-    snap.dNow = Date();
+    dd.SetHMS(c.offsetSeconds / 3600, c.offsetSeconds % 3600 / 60, c.offsetSeconds % 60);
+    const Snapshot snap{.creation = c.creation,
+                        .modification = c.modification,
+                        .date = c.date,
+                        .time = c.time,
+                        .timeMode = c.timeMode,
+                        .dateMode = c.dateMode,
+                        .timeOffset = TimeOffsetSeconds(dd, c.ddSign),
+                        .dayOffset = DayOffsetSeconds(c.dDay),
+                        .d = c.d,
+                        .dMonth = c.dMonth,
+                        .dYear = c.dYear,
+                        .dNow = Date()};
 
     // No single write may leave the creation date after the modification date.
     QStringList order;
     auto observer = [&](const FolderItem& item) {
-      const Date c = C(item.AbsolutePath()), m = M(item.AbsolutePath());
-      if (c > m) order << Sql(c) + " > " + Sql(m);
+      const Date cr = C(item.AbsolutePath()), m = M(item.AbsolutePath());
+      if (cr > m) order << Sql(cr) + " > " + Sql(m);
     };
-    const Result result = RunOn(0, snap, host, observer);
+    const Result result = RunOn(RunKind::Apply, snap, host, observer);
 
     QCOMPARE(order, QStringList());
-    QCOMPARE(Sql(C(path)), Sql(newC));
-    QCOMPARE(Sql(M(path)), Sql(newM));
+    QCOMPARE(Sql(C(path)), Sql(c.newC));
+    QCOMPARE(Sql(M(path)), Sql(c.newM));
     QCOMPARE(result.failedCount, 0);
-    QCOMPARE(host.selected, selected ? QList<int>{0} : QList<int>{});
-    if (selected) QCOMPARE(host.cells.value(0), qMakePair(Sql(newM), Sql(newC)));
+    QCOMPARE(host.selected, c.selected ? QList<int>{0} : QList<int>{});
+    if (c.selected) QCOMPARE(host.cells.value(0), qMakePair(Sql(c.newM), Sql(c.newC)));
     QCOMPARE(host.maxProgress, 0);  // one row: the bar stays indeterminate
   }
 
@@ -257,9 +257,13 @@ private slots:
     QCOMPARE(DayOffsetSeconds(std::numeric_limits<int>::min()), qint64(-2147483648LL) * 86400);
     // Month and year offsets at the ends of the 32-bit range stay defined and inside Date.
     Date c = At(2000, 12, 31), m = At(2000, 12, 31);
-    Snapshot snap{true, true, true, false, 0, 1, 0, DayOffsetSeconds(std::numeric_limits<int>::max())};
-    snap.dMonth = std::numeric_limits<int>::max();
-    snap.dYear = std::numeric_limits<int>::max();
+    Snapshot snap{.creation = true,
+                  .modification = true,
+                  .date = true,
+                  .dateMode = DateTimeMode::Offset,
+                  .dayOffset = DayOffsetSeconds(std::numeric_limits<int>::max()),
+                  .dMonth = std::numeric_limits<int>::max(),
+                  .dYear = std::numeric_limits<int>::max()};
     ComputeNewDates(c, m, snap);
     QVERIFY(c.Year() <= Date::MaxYear);
     snap.dMonth = snap.dYear = std::numeric_limits<int>::min();
@@ -287,7 +291,7 @@ private slots:
     FakeHost host;
     host.rows = {FolderItem(a), FolderItem(b), FolderItem(b + "/f1"), FolderItem(a + "/f2"),
                  FolderItem(e), FolderItem(h)};
-    const Result result = RunOn(1, Snapshot{}, host);
+    const Result result = RunOn(RunKind::FoldersToNewest, Snapshot{}, host);
 
     QCOMPARE(Sql(M(b)), Sql(At(2020, 5, 5, 5, 5, 5)));
     QCOMPARE(Sql(M(a)), Sql(At(2020, 5, 5, 5, 5, 5)));  // B's new date, B handled first
@@ -302,7 +306,7 @@ private slots:
     // A list without folders: nothing written, nothing scrolled to.
     FakeHost files;
     files.rows = {FolderItem(a + "/f2")};
-    RunOn(1, Snapshot{}, files);
+    RunOn(RunKind::FoldersToNewest, Snapshot{}, files);
     QVERIFY(files.scrolled.isEmpty());
     QCOMPARE(Sql(M(a + "/f2")), Sql(At(2015, 1, 1)));
   }
@@ -323,7 +327,7 @@ private slots:
     // (4), P's turn (5), after P's first child Q (6): the stop comes inside P's scan.
     host.cancelAtPoll = 6;
     QStringList written;
-    const Result result = RunOn(1, Snapshot{}, host,
+    const Result result = RunOn(RunKind::FoldersToNewest, Snapshot{}, host,
                                 [&](const FolderItem& item) { written << item.AbsolutePath(); });
 
     QVERIFY(result.cancelled);
@@ -336,7 +340,7 @@ private slots:
   }
 
   void referenceKinds_data() {
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<RunKind>("kind");
     QTest::addColumn<QList<Wall>>("oldC");
     QTest::addColumn<QList<Wall>>("oldM");
     QTest::addColumn<QList<Wall>>("newC");
@@ -344,21 +348,21 @@ private slots:
     const Wall y2009 = At(2009, 6, 1), y2010 = At(2010, 6, 1), y2012 = At(2012, 6, 1),
                y2015 = At(2015, 6, 1), y2018 = At(2018, 6, 1);
     QTest::newRow("UpDateAll: newest twice, creation untouched even when later")
-        << 2 << QList<Wall>{y2009, y2018, y2009} << QList<Wall>{y2010, y2015, y2015}
+        << RunKind::UpDateAll << QList<Wall>{y2009, y2018, y2009} << QList<Wall>{y2010, y2015, y2015}
         << QList<Wall>{y2009, y2018, y2009} << QList<Wall>{y2015, y2015, y2015};
     QTest::newRow("BackDateAll: later creation dates lowered to the oldest")
-        << 3 << QList<Wall>{y2012, y2009, y2015} << QList<Wall>{y2015, y2010, y2018}
+        << RunKind::BackDateAll << QList<Wall>{y2012, y2009, y2015} << QList<Wall>{y2015, y2010, y2018}
         << QList<Wall>{y2010, y2009, y2010} << QList<Wall>{y2010, y2010, y2010};
     QTest::newRow("SetModificationToCreation")
-        << 4 << QList<Wall>{y2009, y2012} << QList<Wall>{y2010, y2015}
+        << RunKind::SetModificationToCreation << QList<Wall>{y2009, y2012} << QList<Wall>{y2010, y2015}
         << QList<Wall>{y2009, y2012} << QList<Wall>{y2009, y2012};
     QTest::newRow("SetCreationToModification")
-        << 5 << QList<Wall>{y2009, y2012} << QList<Wall>{y2010, y2015}
+        << RunKind::SetCreationToModification << QList<Wall>{y2009, y2012} << QList<Wall>{y2010, y2015}
         << QList<Wall>{y2010, y2015} << QList<Wall>{y2010, y2015};
   }
 
   void referenceKinds() {
-    QFETCH(int, kind);
+    QFETCH(RunKind, kind);
     QFETCH(QList<Wall>, oldC);
     QFETCH(QList<Wall>, oldM);
     QFETCH(QList<Wall>, newC);
@@ -387,8 +391,7 @@ private slots:
       host.rows << MakeFile(paths.last(), At(2010, 1, 1), At(2011, 1, 1));
     }
     host.cancelAfterRow = 5;
-    Snapshot snap{true, true, false, true, 1, 0, 3600, 0};
-    const Result result = RunOn(0, snap, host);
+    const Result result = RunOn(RunKind::Apply, OneHourLater(), host);
     Worker::SetSliceMilliseconds(10);
 
     QVERIFY(result.cancelled);
@@ -412,7 +415,7 @@ private slots:
       return path == bad && !creation ? EIO : 0;
     });
     QStringList written;
-    const Result result = RunOn(0, Snapshot{true, true, false, true, 1, 0, 3600, 0}, host,
+    const Result result = RunOn(RunKind::Apply, OneHourLater(), host,
                                 [&](const FolderItem& item) { written << item.AbsolutePath(); });
     FolderItemSeams::SetWriteFault({});
     QCOMPARE(written.count(bad), 3);  // creation, refused modification, creation put back
@@ -450,7 +453,7 @@ private slots:
     FolderItemSeams::SetWriteFault([&](const QString& p, bool) {
       return p == path && failing.contains(++writes) ? EROFS : 0;
     });
-    const Result result = RunOn(0, Snapshot{true, true, false, true, 1, 0, 3600, 0}, host);
+    const Result result = RunOn(RunKind::Apply, OneHourLater(), host);
     FolderItemSeams::SetWriteFault({});
 
     QCOMPARE(writes, 3);
@@ -466,7 +469,7 @@ private slots:
   // A link cannot keep a creation date: the modification date asked for is still written, and
   // only a creation date asked for is reported.
   void linkKeepsNoCreationDate_data() {
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<RunKind>("kind");
     QTest::addColumn<bool>("creation");
     QTest::addColumn<bool>("modification");
     QTest::addColumn<Wall>("d");
@@ -476,20 +479,20 @@ private slots:
     const QString notChanged = "1 item could not be changed:";
     const QString partly = "1 item took the modification date but not the creation date:";
     QTest::newRow("modification only, earlier than its birth")
-        << 0 << false << true << At(2005, 5, 5) << true << true << QString();
+        << RunKind::Apply << false << true << At(2005, 5, 5) << true << true << QString();
     QTest::newRow("modification only, later")
-        << 0 << false << true << At(2020, 5, 5) << true << true << QString();
-    QTest::newRow("both") << 0 << true << true << At(2005, 5, 5) << true << true << partly;
-    QTest::newRow("creation only") << 0 << true << false << At(2005, 5, 5) << false << false
+        << RunKind::Apply << false << true << At(2020, 5, 5) << true << true << QString();
+    QTest::newRow("both") << RunKind::Apply << true << true << At(2005, 5, 5) << true << true << partly;
+    QTest::newRow("creation only") << RunKind::Apply << true << false << At(2005, 5, 5) << false << false
                                    << notChanged;
-    QTest::newRow("BackDateAll") << 3 << true << true << Wall() << true << true << QString();
+    QTest::newRow("BackDateAll") << RunKind::BackDateAll << true << true << Wall() << true << true << QString();
     QTest::newRow("SetModificationToCreation")
-        << 4 << true << true << Wall() << true << true << QString();
+        << RunKind::SetModificationToCreation << true << true << Wall() << true << true << QString();
     QTest::newRow("SetCreationToModification")
-        << 5 << true << true << Wall() << false << false << notChanged;
+        << RunKind::SetCreationToModification << true << true << Wall() << false << false << notChanged;
   }
   void linkKeepsNoCreationDate() {
-    QFETCH(int, kind);
+    QFETCH(RunKind, kind);
     QFETCH(bool, creation);
     QFETCH(bool, modification);
     QFETCH(Wall, d);
@@ -508,12 +511,11 @@ private slots:
     host.rows << FolderItem(link);
     const Date linkM = M(link);
 
-    Snapshot snap{creation, modification, true, false, 0, 0, 0, 0};
-    snap.d = d;
+    const Snapshot snap{.creation = creation, .modification = modification, .date = true, .d = d};
     const Result result = RunOn(kind, snap, host);
     QCOMPARE(Sql(M(link)) != Sql(linkM), modified);
-    if (kind == 0 && modified) QCOMPARE(Sql(M(link)), Sql(At(Date(d).Year(), 5, 5, 12, 0, 0)));
-    if (kind == 3) QCOMPARE(Sql(M(link)), Sql(At(2002, 2, 2)));
+    if (kind == RunKind::Apply && modified) QCOMPARE(Sql(M(link)), Sql(At(Date(d).Year(), 5, 5, 12, 0, 0)));
+    if (kind == RunKind::BackDateAll) QCOMPARE(Sql(M(link)), Sql(At(2002, 2, 2)));
     QCOMPARE(host.selected.contains(1), selected);
     const QString text = FailureText(result);
     QCOMPARE(text, heading.isEmpty() ? QString() : heading + "\n\n" + link + ": a link cannot keep a creation date");
@@ -538,10 +540,10 @@ private slots:
     const QString path = NewPath();
     FakeHost host;
     host.rows << MakeFile(path, At(2010, 1, 1), At(2011, 1, 1));
-    Snapshot snap{creation, true, true, false, 0, 0, 0, 0};
-    snap.d = At(2005, 5, 5);
+    const Snapshot snap{.creation = creation, .modification = true, .date = true,
+                        .d = At(2005, 5, 5)};
     FolderItemSeams::SetWriteFault([&](const QString& p, bool c) { return p == path && c ? ENOTSUP : 0; });
-    const Result result = RunOn(0, snap, host);
+    const Result result = RunOn(RunKind::Apply, snap, host);
     FolderItemSeams::SetWriteFault({});
     QCOMPARE(Sql(M(path)), Sql(At(2005, 5, 5)));
     QCOMPARE(Sql(C(path)), Sql(At(2010, 1, 1)));
@@ -554,15 +556,17 @@ private slots:
   // swapped for a link after the listing fails with a plain reason, and what the link leads to
   // is never touched.
   void swappedFolderEveryKind_data() {
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<RunKind>("kind");
     QTest::addColumn<int>("failed");   // b and its file, or only b for the folders-only kind
-    for (int kind : {0, 1, 2, 3, 4, 5})
-      QTest::addRow("kind %d", kind) << kind << (kind == 1 ? 1 : 2);
+    for (RunKind kind : {RunKind::Apply, RunKind::FoldersToNewest, RunKind::UpDateAll,
+                         RunKind::BackDateAll, RunKind::SetModificationToCreation,
+                         RunKind::SetCreationToModification})
+      QTest::addRow("kind %d", int(kind)) << kind << (kind == RunKind::FoldersToNewest ? 1 : 2);
   }
   void swappedFolderEveryKind() {
-    QFETCH(int, kind);
+    QFETCH(RunKind, kind);
     QFETCH(int, failed);
-    const QString t = NewPath("swap" + QString::number(kind));
+    const QString t = NewPath("swap" + QString::number(int(kind)));
     MakeFolder(t, At(2000, 1, 1), At(2000, 1, 1));
     MakeFolder(t + "/a", At(2000, 1, 1), At(2000, 1, 1));
     MakeFolder(t + "/b", At(2000, 1, 1), At(2000, 1, 1));
@@ -579,9 +583,9 @@ private slots:
     QVERIFY(QDir(t).rename("b", "b.real"));
     QVERIFY(::symlink(QFile::encodeName(t + ".outside").constData(), QFile::encodeName(t + "/b").constData()) == 0);
 
-    const Result result = RunOn(kind, Snapshot{true, true, false, true, 1, 0, 3600, 0}, host);
+    const Result result = RunOn(kind, OneHourLater(), host);
     QCOMPARE(result.failedCount, failed);
-    for (const Failure& f : result.failures) QCOMPARE(f.reason, QStringLiteral("a folder on its path was replaced by a link"));
+    for (const ItemFailure& f : result.failures) QCOMPARE(f.reason, QStringLiteral("a folder on its path was replaced by a link"));
     QVERIFY(!host.selected.contains(3) && !host.selected.contains(4));
     for (const QString& p : {t + ".outside", t + ".outside/f", t + "/b.real", t + "/b.real/f"}) {
       const bool folder = !p.endsWith("/f");
@@ -601,34 +605,62 @@ private slots:
     QCOMPARE(FailureText(Result{}), QString());
   }
 
+  // The end message of a run and of a read: one shape for both.
+  void couldNotText_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("listed");   // "path|reason"
+    QTest::addColumn<QString>("text");
+    const QString longPath = "/" + QString(200, 'a') + "/end";
+    QTest::newRow("one item read, no reason")
+        << "could not be read" << 1 << QStringList{"/x|"} << "1 item could not be read:\n\n/x";
+    QTest::newRow("one more item")
+        << "could not be read" << 3 << QStringList{"/x|not found", "/y|not found"}
+        << "3 items could not be read:\n\n/x: not found\n/y: not found\n\n... and 1 more item.";
+    QTest::newRow("a long path keeps both ends")
+        << "could not be changed" << 1 << QStringList{longPath + "|gone"}
+        << "1 item could not be changed:\n\n" + longPath.left(80) + QChar(0x2026) +
+               longPath.right(80) + ": gone";
+    QTest::newRow("none") << "could not be read" << 0 << QStringList{} << "";
+  }
+  void couldNotText() {
+    QFETCH(QString, what);
+    QFETCH(int, count);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, text);
+    QList<ItemFailure> failures;
+    for (const QString& l : listed) failures.append({l.section('|', 0, 0), l.section('|', 1)});
+    QCOMPARE(ItemListText(count, what, failures), text);
+  }
+
   void cautionText_data() {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<RunKind>("mode");
     QTest::addColumn<bool>("creation");
     QTest::addColumn<bool>("modification");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("middle");
-    QTest::newRow("Go, both, twelve rows") << 0 << true << true << 12
+    QTest::newRow("Go, both, twelve rows") << RunKind::Apply << true << true << 12
         << "You are about to change the creation and modification date of 12 items. ";
-    QTest::newRow("Go, creation only") << 0 << true << false << 2
+    QTest::newRow("Go, creation only") << RunKind::Apply << true << false << 2
         << "You are about to change the creation date of 2 items. ";
-    QTest::newRow("Go, modification only, one row") << 0 << false << true << 1
+    QTest::newRow("Go, modification only, one row") << RunKind::Apply << false << true << 1
         << "You are about to change the modification date of \"<b>a&amp;b</b>\". ";
-    QTest::newRow("FoldersToNewest, two rows") << 1 << true << true << 2
+    QTest::newRow("FoldersToNewest, two rows") << RunKind::FoldersToNewest << true << true << 2
         << "You are about to change the modification date of all the folders in the file list. ";
-    QTest::newRow("FoldersToNewest, one row") << 1 << true << true << 1
+    QTest::newRow("FoldersToNewest, one row") << RunKind::FoldersToNewest << true << true << 1
         << "You are about to change the modification date of \"<b>a&amp;b</b>\". ";
-    QTest::newRow("UpDateAll") << 2 << false << false << 3
+    QTest::newRow("UpDateAll") << RunKind::UpDateAll << false << false << 3
         << "You are about to change the modification date of 3 items. ";
-    QTest::newRow("BackDateAll still says modification") << 3 << true << false << 3
+    QTest::newRow("BackDateAll still says modification") << RunKind::BackDateAll << true << false << 3
         << "You are about to change the modification date of 3 items. ";
-    QTest::newRow("SetModificationToCreation") << 4 << true << true << 5
+    QTest::newRow("SetModificationToCreation") << RunKind::SetModificationToCreation << true << true << 5
         << "You are about to change the modification date of 5 items. ";
-    QTest::newRow("SetCreationToModification") << 5 << false << true << 5
+    QTest::newRow("SetCreationToModification") << RunKind::SetCreationToModification << false << true << 5
         << "You are about to change the creation date of 5 items. ";
   }
 
   void cautionText() {
-    QFETCH(int, mode);
+    QFETCH(RunKind, mode);
     QFETCH(bool, creation);
     QFETCH(bool, modification);
     QFETCH(int, rows);

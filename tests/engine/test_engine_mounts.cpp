@@ -49,13 +49,19 @@ public:
   bool Cancelled() const override { return false; }
 };
 
-Result RunOn(int kind, const Snapshot& snap, ListHost& host, WriteObserver observer = {}) {
+Result RunOn(RunKind kind, const Snapshot& snap, ListHost& host, WriteObserver observer = {}) {
   Result result;
   Worker worker;
   QSignalSpy finished(&worker, &Worker::Finished);
   worker.Run([&] { return RunChange(kind, snap, host, result, observer); });
   if (worker.IsRunning() && finished.isEmpty()) finished.wait(20000);
   return result;
+}
+
+// Go with both dates chosen and a time offset of +01:00:00.
+Snapshot OneHourLater() {
+  return {.creation = true, .modification = true, .time = true,
+          .timeMode = DateTimeMode::Offset, .timeOffset = 3600};
 }
 
 // A file system of the given type mounted on a temporary folder for one test.
@@ -90,6 +96,8 @@ private:
 
 }  // namespace
 
+Q_DECLARE_METATYPE(RunKind)
+
 class TestEngineMounts : public QObject {
   Q_OBJECT
 private slots:
@@ -100,7 +108,7 @@ private slots:
   // Without user extended attributes a file keeps no creation date of ours: the modification
   // date asked for is still written, and only a creation date asked for is reported.
   void fileSystemWithoutAttributes_data() {
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<RunKind>("kind");
     QTest::addColumn<bool>("creation");
     QTest::addColumn<bool>("modification");
     QTest::addColumn<int>("year");          // of the absolute date
@@ -108,15 +116,15 @@ private slots:
     QTest::addColumn<QString>("heading");   // of the end message, "" for none
     const QString notChanged = "1 item could not be changed:";
     const QString partly = "1 item took the modification date but not the creation date:";
-    QTest::newRow("modification only, earlier") << 0 << false << true << 2005 << true << QString();
-    QTest::newRow("modification only, later") << 0 << false << true << 2020 << true << QString();
-    QTest::newRow("both") << 0 << true << true << 2005 << true << partly;
-    QTest::newRow("creation only") << 0 << true << false << 2005 << false << notChanged;
-    QTest::newRow("BackDateAll") << 3 << true << true << 0 << true << QString();
-    QTest::newRow("SetCreationToModification") << 5 << true << true << 0 << false << notChanged;
+    QTest::newRow("modification only, earlier") << RunKind::Apply << false << true << 2005 << true << QString();
+    QTest::newRow("modification only, later") << RunKind::Apply << false << true << 2020 << true << QString();
+    QTest::newRow("both") << RunKind::Apply << true << true << 2005 << true << partly;
+    QTest::newRow("creation only") << RunKind::Apply << true << false << 2005 << false << notChanged;
+    QTest::newRow("BackDateAll") << RunKind::BackDateAll << true << true << 0 << true << QString();
+    QTest::newRow("SetCreationToModification") << RunKind::SetCreationToModification << true << true << 0 << false << notChanged;
   }
   void fileSystemWithoutAttributes() {
-    QFETCH(int, kind);
+    QFETCH(RunKind, kind);
     QFETCH(bool, creation);
     QFETCH(bool, modification);
     QFETCH(int, year);
@@ -133,13 +141,13 @@ private slots:
     host.rows << FolderItem(old.AbsolutePath()) << ramfs.File("f", At(2010, 1, 1, 12, 0, 0));
     const QString path = ramfs.Path("f");
 
-    Snapshot snap{creation, modification, true, false, 0, 0, 0, 0};
-    snap.d = At(year ? year : 2000, 5, 5);
+    const Snapshot snap{.creation = creation, .modification = modification, .date = true,
+                        .d = At(year ? year : 2000, 5, 5)};
     const Result result = RunOn(kind, snap, host);
     const Date m = FolderItem(path).ModificationDate();
     QCOMPARE(Sql(m) != Sql(At(2010, 1, 1, 12, 0, 0)), modified);
-    if (kind == 0 && modified) QCOMPARE(Sql(m), Sql(At(year, 5, 5, 12, 0, 0)));
-    if (kind == 3) QCOMPARE(Sql(m), Sql(At(2001, 1, 1)));
+    if (kind == RunKind::Apply && modified) QCOMPARE(Sql(m), Sql(At(year, 5, 5, 12, 0, 0)));
+    if (kind == RunKind::BackDateAll) QCOMPARE(Sql(m), Sql(At(2001, 1, 1)));
     QCOMPARE(host.selected.contains(1), modified);
     QCOMPARE(FailureText(result), heading.isEmpty() ? QString()
              : heading + "\n\n" + path + ": this file system cannot keep a creation date");
@@ -157,7 +165,7 @@ private slots:
     int writes = 0;
     bool readOnly = false;
     // Both dates, one hour later: the creation date is written first.
-    const Result result = RunOn(0, Snapshot{true, true, false, true, 1, 0, 3600, 0}, host,
+    const Result result = RunOn(RunKind::Apply, OneHourLater(), host,
                                 [&](const FolderItem&) {
                                   if (++writes == 1) readOnly = tmpfs.ReadOnly();
                                 });

@@ -18,9 +18,6 @@ using namespace ChangeEngine;
 
 namespace {
 
-constexpr int kApply = 0, kFoldersToNewest = 1, kUpDateAll = 2, kBackDateAll = 3,
-              kModificationToCreation = 4, kCreationToModification = 5;
-constexpr int kAbsolute = 0, kOffset = 1, kCurrentSystem = 2;
 constexpr qint64 kHour = 3600, kDay = 86400;
 
 // One item of a row's tree: "name" a file, "name/" a folder, "folder/name" inside one. Only
@@ -43,7 +40,7 @@ public:
   bool Cancelled() const override { return false; }
 };
 
-Result RunOn(int kind, const Snapshot& snap, FakeHost& host) {
+Result RunOn(RunKind kind, const Snapshot& snap, FakeHost& host) {
   Result result;
   Worker worker;
   QSignalSpy finished(&worker, &Worker::Finished);
@@ -55,6 +52,7 @@ Result RunOn(int kind, const Snapshot& snap, FakeHost& host) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Item)
+Q_DECLARE_METATYPE(RunKind)
 Q_DECLARE_METATYPE(Snapshot)
 
 class TestEngineRepeatedHour : public QObject {
@@ -84,7 +82,7 @@ private slots:
   void cleanup() { Clock::SetNowSource({}); }
 
   void copyThrough_data() {
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<RunKind>("kind");
     QTest::addColumn<Snapshot>("snap");
     QTest::addColumn<int>("dFrom");        // the item whose modification date is dropped as d, or -1
     QTest::addColumn<qint64>("now");       // the clock as an instant, or 0
@@ -96,75 +94,86 @@ private slots:
     // A late wall-clock time of the first pass and an early one of the second, which is later.
     const qint64 lateA = mHour.change - 600, earlyB = mHour.change + 600;
     const Snapshot none;
-    auto both = [](bool date, bool time, int dateMode, int timeMode, qint32 t = 0, qint64 day = 0) {
-      return Snapshot{true, true, date, time, timeMode, dateMode, t, day};
+    // Both dates chosen, with the date part, the time part or both.
+    using enum DateTimeMode;
+    auto datePart = [](DateTimeMode mode, qint64 dayOffset = 0) {
+      return Snapshot{.creation = true, .modification = true, .date = true, .dateMode = mode,
+                      .dayOffset = dayOffset};
+    };
+    auto timePart = [](DateTimeMode mode, qint32 timeOffset = 0) {
+      return Snapshot{.creation = true, .modification = true, .time = true, .timeMode = mode,
+                      .timeOffset = timeOffset};
+    };
+    auto bothParts = [](DateTimeMode mode) {
+      return Snapshot{.creation = true, .modification = true, .date = true, .time = true,
+                      .timeMode = mode, .dateMode = mode};
     };
 
     QTest::newRow("read back: Go with a time offset of 00:00:00")
-        << kApply << both(false, true, kAbsolute, kOffset) << -1 << qint64(0)
+        << RunKind::Apply << timePart(Offset) << -1 << qint64(0)
         << QList<Item>{{"f", A, B}} << QList<qint64>{A, B};
     QTest::newRow("Update all to the second pass")
-        << kUpDateAll << none << -1 << qint64(0)
+        << RunKind::UpDateAll << none << -1 << qint64(0)
         << QList<Item>{{"a", old, old}, {"b", old, B}} << QList<qint64>{old, B, old, B};
     QTest::newRow("Update all takes the newest instant")
-        << kUpDateAll << none << -1 << qint64(0)
+        << RunKind::UpDateAll << none << -1 << qint64(0)
         << QList<Item>{{"a", old, lateA}, {"b", old, earlyB}} << QList<qint64>{old, earlyB, old, earlyB};
     QTest::newRow("Backdate all to the second pass")
-        << kBackDateAll << none << -1 << qint64(0)
+        << RunKind::BackDateAll << none << -1 << qint64(0)
         << QList<Item>{{"a", B + kHour, B + 2 * kHour}, {"b", old, B}}
         << QList<qint64>{B, B, old, B};
     QTest::newRow("Backdate all takes the oldest instant")
-        << kBackDateAll << none << -1 << qint64(0)
+        << RunKind::BackDateAll << none << -1 << qint64(0)
         << QList<Item>{{"a", old, earlyB}, {"b", old, lateA}} << QList<qint64>{old, lateA, old, lateA};
     QTest::newRow("folders to newest: a child of the second pass")
-        << kFoldersToNewest << none << -1 << qint64(0)
+        << RunKind::FoldersToNewest << none << -1 << qint64(0)
         << QList<Item>{{"d/", old, old}, {"d/x", old, A - kDay}, {"d/y", old, B}}
         << QList<qint64>{old, B, old, A - kDay, old, B};
     QTest::newRow("folders to newest takes the newest instant")
-        << kFoldersToNewest << none << -1 << qint64(0)
+        << RunKind::FoldersToNewest << none << -1 << qint64(0)
         << QList<Item>{{"d/", old, old}, {"d/x", old, lateA}, {"d/y", old, earlyB}}
         << QList<qint64>{old, earlyB, old, lateA, old, earlyB};
     QTest::newRow("modification to creation")
-        << kModificationToCreation << none << -1 << qint64(0)
+        << RunKind::SetModificationToCreation << none << -1 << qint64(0)
         << QList<Item>{{"f", B, B + kDay}} << QList<qint64>{B, B};
     QTest::newRow("creation to modification")
-        << kCreationToModification << none << -1 << qint64(0)
+        << RunKind::SetCreationToModification << none << -1 << qint64(0)
         << QList<Item>{{"f", old, B}} << QList<qint64>{B, B};
     QTest::newRow("a dropped item's date and time as the new date")
-        << kApply << both(true, true, kAbsolute, kAbsolute) << 0 << qint64(0)
+        << RunKind::Apply << bothParts(Absolute) << 0 << qint64(0)
         << QList<Item>{{"dropped", old, B}, {"other", old - kDay, old}}
         << QList<qint64>{B, B, B, B};
     QTest::newRow("a dropped item's time on items of its day")
-        << kApply << both(false, true, kAbsolute, kAbsolute) << 0 << qint64(0)
+        << RunKind::Apply << timePart(Absolute) << 0 << qint64(0)
         << QList<Item>{{"dropped", B, B}, {"other", B + 6 * kHour, B + 7 * kHour}}
         << QList<qint64>{B, B, B, B};
     QTest::newRow("current system date and time in the second pass")
-        << kApply << both(true, true, kCurrentSystem, kCurrentSystem) << -1 << B
+        << RunKind::Apply << bothParts(CurrentSystem) << -1 << B
         << QList<Item>{{"f", old, old}} << QList<qint64>{B, B};
     QTest::newRow("current system time in the first pass")
-        << kApply << both(false, true, kAbsolute, kCurrentSystem) << -1 << A
+        << RunKind::Apply << timePart(CurrentSystem) << -1 << A
         << QList<Item>{{"f", B + 5 * kHour, B + 6 * kHour}} << QList<qint64>{A, A};
     QTest::newRow("a day on into the first pass")
-        << kApply << both(true, false, kOffset, kAbsolute, 0, kDay) << -1 << qint64(0)
+        << RunKind::Apply << datePart(Offset, kDay) << -1 << qint64(0)
         << QList<Item>{{"f", A - kDay, A - kDay}} << QList<qint64>{A, A};
     QTest::newRow("a day back into the second pass")
-        << kApply << both(true, false, kOffset, kAbsolute, 0, -kDay) << -1 << qint64(0)
+        << RunKind::Apply << datePart(Offset, -kDay) << -1 << qint64(0)
         << QList<Item>{{"f", B + kDay, B + kDay}} << QList<qint64>{B, B};
     QTest::newRow("an hour on into the first pass")
-        << kApply << both(false, true, kAbsolute, kOffset, kHour) << -1 << qint64(0)
+        << RunKind::Apply << timePart(Offset, kHour) << -1 << qint64(0)
         << QList<Item>{{"f", A - kHour, A - kHour}} << QList<qint64>{A, A};
     QTest::newRow("an hour back into the second pass")
-        << kApply << both(false, true, kAbsolute, kOffset, -kHour) << -1 << qint64(0)
+        << RunKind::Apply << timePart(Offset, -kHour) << -1 << qint64(0)
         << QList<Item>{{"f", B + kHour, B + kHour}} << QList<qint64>{B, B};
     QTest::newRow("an hour on out of the first pass")
-        << kApply << both(false, true, kAbsolute, kOffset, kHour) << -1 << qint64(0)
+        << RunKind::Apply << timePart(Offset, kHour) << -1 << qint64(0)
         << QList<Item>{{"f", A, A}} << QList<qint64>{B + kHour, B + kHour};
     QTest::newRow("an hour back out of the second pass")
-        << kApply << both(false, true, kAbsolute, kOffset, -kHour) << -1 << qint64(0)
+        << RunKind::Apply << timePart(Offset, -kHour) << -1 << qint64(0)
         << QList<Item>{{"f", B, B}} << QList<qint64>{A - kHour, A - kHour};
   }
   void copyThrough() {
-    QFETCH(int, kind);
+    QFETCH(RunKind, kind);
     QFETCH(Snapshot, snap);
     QFETCH(int, dFrom);
     QFETCH(qint64, now);
@@ -208,9 +217,9 @@ private slots:
     QVERIFY(Make(tree, {"f", created, modified}));
     FakeHost host;
     host.rows << FolderItem(tree.Path("f"));
-    Snapshot snap{true, true, true, false, 0, kOffset, 0, 0};
-    snap.dYear = 200;
-    const Result result = RunOn(kApply, snap, host);
+    const Snapshot snap{.creation = true, .modification = true, .date = true,
+                        .dateMode = DateTimeMode::Offset, .dYear = 200};
+    const Result result = RunOn(RunKind::Apply, snap, host);
     QCOMPARE(result.failedCount, 1);
     const FolderItem item(tree.Path("f"));
     QCOMPARE(Stamp(item.CreationDate().ToUnixTime(), item.ModificationDate().ToUnixTime()),

@@ -20,38 +20,38 @@ const QStringList kExample = {
 };
 
 SettingsValues ExampleValues() {
-  SettingsValues v;
-  v.aliases = false;
-  v.hidden = false;
-  v.dateMode = 0;
-  v.d = Date::FromFields(2011, 3, 5, 9, 5, 0);
-  v.timeMode = 1;
-  v.dd = Date::FromFields(2000, 1, 1, 1, 30, 0);
-  v.ddSign = -1;
-  return v;
+  return {
+      .aliases = false,
+      .hidden = false,
+      .dateMode = DateTimeMode::Absolute,
+      .d = Date::FromFields(2011, 3, 5, 9, 5, 0),
+      .timeMode = DateTimeMode::Offset,
+      .dd = Date::FromFields(2000, 1, 1, 1, 30, 0),
+      .ddSign = -1,
+  };
 }
 
 // The reader's starting point in the table: every value differs from what the rows set.
 SettingsValues Base() {
-  SettingsValues v;
-  v.files = false;
-  v.folders = true;
-  v.aliases = true;
-  v.hidden = true;
-  v.contents = false;
-  v.creationDate = true;
-  v.modificationDate = false;
-  v.date = true;
-  v.dateMode = 2;
-  v.d = Date::FromFields(2011, 1, 31, 10, 20, 30);
-  v.dDay = 5;
-  v.dMonth = -6;
-  v.dYear = 7;
-  v.time = false;
-  v.timeMode = 1;
-  v.dd = Date::FromFields(2000, 1, 1, 1, 2, 3);
-  v.ddSign = -1;
-  return v;
+  return {
+      .files = false,
+      .folders = true,
+      .aliases = true,
+      .hidden = true,
+      .contents = false,
+      .creationDate = true,
+      .modificationDate = false,
+      .date = true,
+      .dateMode = DateTimeMode::CurrentSystem,
+      .d = Date::FromFields(2011, 1, 31, 10, 20, 30),
+      .dDay = 5,
+      .dMonth = -6,
+      .dYear = 7,
+      .time = false,
+      .timeMode = DateTimeMode::Offset,
+      .dd = Date::FromFields(2000, 1, 1, 1, 2, 3),
+      .ddSign = -1,
+  };
 }
 
 QString KeyOf(const QString& line) { return line.section('=', 0, 0); }

@@ -45,6 +45,8 @@ struct Wall {
 }  // namespace
 
 Q_DECLARE_METATYPE(Wall)
+Q_DECLARE_METATYPE(RunKind)
+Q_DECLARE_METATYPE(DateTimeMode)
 
 class TestMainwindowRun : public QObject {
   Q_OBJECT
@@ -78,7 +80,7 @@ class TestMainwindowRun : public QObject {
     w->chkModificationDate->setChecked(true);
     w->chkDate->setChecked(false);
     w->ChkTime->setChecked(true);
-    w->rbtnTimeMode(int(DateTimeMode::Offset))->setChecked(true);
+    w->rbtnTimeMode(DateTimeMode::Offset)->setChecked(true);
     w->dd.SetHMS(1, 0, 0);
     w->ddSign = 1;
   }
@@ -93,22 +95,22 @@ private slots:
   void init() { App::instance()->Pref_ShowWarning = true; }
 
   void caution_data() {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<RunKind>("mode");
     QTest::addColumn<int>("rows");
     QTest::addColumn<bool>("creation");
     QTest::addColumn<QString>("middle");
-    QTest::newRow("Go, one row named as plain text") << int(RunKind::Apply) << 1 << true
+    QTest::newRow("Go, one row named as plain text") << RunKind::Apply << 1 << true
         << "You are about to change the creation and modification date of \"<b>x&amp;y<br>.txt\". ";
-    QTest::newRow("Go, modification only") << int(RunKind::Apply) << 3 << false
+    QTest::newRow("Go, modification only") << RunKind::Apply << 3 << false
         << "You are about to change the modification date of 3 items. ";
-    QTest::newRow("FoldersToNewest") << int(RunKind::FoldersToNewest) << 2 << true
+    QTest::newRow("FoldersToNewest") << RunKind::FoldersToNewest << 2 << true
         << "You are about to change the modification date of all the folders in the file list. ";
-    QTest::newRow("SetCreationToModification") << int(RunKind::SetCreationToModification) << 2
+    QTest::newRow("SetCreationToModification") << RunKind::SetCreationToModification << 2
         << true << "You are about to change the creation date of 2 items. ";
   }
 
   void caution() {
-    QFETCH(int, mode);
+    QFETCH(RunKind, mode);
     QFETCH(int, rows);
     QFETCH(bool, creation);
     QFETCH(QString, middle);
@@ -120,7 +122,8 @@ private slots:
     w->chkCreationDate->setChecked(creation);
     w->chkModificationDate->setChecked(true);
     w->chkDate->setChecked(false);
-    w->RunMode = 77;
+    const RunKind before = RunKind(77);
+    w->RunMode = before;
 
     Seams::Script script;
     script.msgBoxAnswers = {MsgCancel};
@@ -134,31 +137,31 @@ private slots:
                                           "\n\nAre you sure you want to proceed?");
     // Cancelled: no run, the previous run kind stays.
     QVERIFY(!w->threadChangeDate.IsRunning());
-    QCOMPARE(w->RunMode, 77);
+    QCOMPARE(w->RunMode, before);
     QCOMPARE(FolderItem(paths[0]).ModificationDate().SQLDateTime(), At(2011, 1, 1).SQLDateTime());
   }
 
   void typedDateCheckedOnlyForGo_data() {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<RunKind>("mode");
     QTest::addColumn<bool>("date");
-    QTest::addColumn<int>("dateMode");
+    QTest::addColumn<DateTimeMode>("dateMode");
     QTest::addColumn<QString>("title");   // of the one message shown
-    const int absolute = int(DateTimeMode::Absolute);
+    const DateTimeMode absolute = DateTimeMode::Absolute;
     QTest::newRow("Go, absolute date: refused, no confirmation")
-        << int(RunKind::Apply) << true << absolute << "Error";
-    QTest::newRow("Go, date unticked") << int(RunKind::Apply) << false << absolute << "Caution";
+        << RunKind::Apply << true << absolute << "Error";
+    QTest::newRow("Go, date unticked") << RunKind::Apply << false << absolute << "Caution";
     QTest::newRow("Go, date offset")
-        << int(RunKind::Apply) << true << int(DateTimeMode::Offset) << "Caution";
+        << RunKind::Apply << true << DateTimeMode::Offset << "Caution";
     QTest::newRow("Go, current system date")
-        << int(RunKind::Apply) << true << int(DateTimeMode::CurrentSystem) << "Caution";
+        << RunKind::Apply << true << DateTimeMode::CurrentSystem << "Caution";
     QTest::newRow("a Special command does not look at the typed date")
-        << int(RunKind::UpDateAll) << true << absolute << "Caution";
+        << RunKind::UpDateAll << true << absolute << "Caution";
   }
 
   void typedDateCheckedOnlyForGo() {
-    QFETCH(int, mode);
+    QFETCH(RunKind, mode);
     QFETCH(bool, date);
-    QFETCH(int, dateMode);
+    QFETCH(DateTimeMode, dateMode);
     QFETCH(QString, title);
     List({MakeFile(QString("typed%1").arg(++mSerial), At(2010, 1, 1), At(2011, 1, 1))});
     w->chkDate->setChecked(date);
@@ -184,7 +187,7 @@ private slots:
     const Date before = Date();
     w->Run(RunKind::Apply);
     QVERIFY(w->threadChangeDate.IsRunning());
-    QCOMPARE(w->RunMode, int(RunKind::Apply));
+    QCOMPARE(w->RunMode, RunKind::Apply);
     QVERIFY(w->dNow >= before);
     WaitForRun();
     QVERIFY(script.msgBoxes.isEmpty());
@@ -278,27 +281,27 @@ private slots:
   // a date on "New date:". None of it reaches the run: every item ends with the values that
   // were confirmed; the window keeps the new ones for the next run.
   void runKeepsTheConfirmedValues_data() {
-    QTest::addColumn<int>("mode");   // date mode and time mode
+    QTest::addColumn<DateTimeMode>("mode");   // date mode and time mode
     QTest::addColumn<Wall>("newC");
     QTest::addColumn<Wall>("newM");
     QTest::newRow("absolute date and time")
-        << int(DateTimeMode::Absolute) << Wall(At(2020, 1, 1)) << Wall(At(2020, 1, 1));
+        << DateTimeMode::Absolute << Wall(At(2020, 1, 1)) << Wall(At(2020, 1, 1));
     // +1 day, +1 month, +1 year, +01:00:00 from 2010-01-01 00:00 and 2011-06-15 12:00.
-    QTest::newRow("offsets") << int(DateTimeMode::Offset) << Wall(At(2011, 2, 2, 1, 0, 0))
+    QTest::newRow("offsets") << DateTimeMode::Offset << Wall(At(2011, 2, 2, 1, 0, 0))
                              << Wall(At(2012, 7, 16, 13, 0, 0));
   }
   void runKeepsTheConfirmedValues() {
-    QFETCH(int, mode);
+    QFETCH(DateTimeMode, mode);
     QFETCH(Wall, newC);
     QFETCH(Wall, newM);
     const int n = 2000;
     QStringList paths;
     for (int i = 0; i < n; ++i)
-      paths << MakeFile(QString("keep%1-%2").arg(mode).arg(i), At(2010, 1, 1), At(2011, 6, 15, 12));
+      paths << MakeFile(QString("keep%1-%2").arg(int(mode)).arg(i), At(2010, 1, 1), At(2011, 6, 15, 12));
     List(paths);
     const QString dropped =
-        MakeFile(QString("dropped%1").arg(mode), At(1980, 1, 1), At(1981, 2, 3, 4, 5, 6));
-    const QString settings = mDir.filePath(QString("during%1.dvs").arg(mode));
+        MakeFile(QString("dropped%1").arg(int(mode)), At(1980, 1, 1), At(1981, 2, 3, 4, 5, 6));
+    const QString settings = mDir.filePath(QString("during%1.dvs").arg(int(mode)));
     QFile f(settings);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("Files=true\nFolders=true\nAliases=true\nHidden=true\nContents=true\n"
@@ -388,7 +391,7 @@ private slots:
     QCOMPARE(w->dYear, 41);
     QCOMPARE(w->dd.Hour(), 2);
     QCOMPARE(w->ddSign, 1);
-    QVERIFY(w->rbtnDateMode(int(DateTimeMode::Absolute))->isChecked());
+    QVERIFY(w->rbtnDateMode(DateTimeMode::Absolute)->isChecked());
   }
 
   // Whatever path re-applies the enable rules while a worker runs, Go stays the enabled
