@@ -4,6 +4,8 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev famfamfam-silk
       shared-mime-info desktop-file-utils libglib2.0-bin tzdata xdg-utils fonts-dejavu-core attr)
+# A caller may name other packages instead (CI's sanitizer and fuzz build asks for clang).
+[ $# -gt 0 ] && pkgs=("$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

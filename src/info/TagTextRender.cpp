@@ -18,6 +18,7 @@ void RenderTagNotation(QTextEdit* field, const QString& text, bool entities) {
   doc->clear();
   doc->setDefaultFont(font);
   QTextCursor cursor(doc);
+  // One edit block: the document is laid out once at its end, not after every run.
   cursor.beginEditBlock();
   cursor.setCharFormat(QTextCharFormat());
   for (const TagTextRun& run : ParseTagNotation(text, entities, base)) {

@@ -175,8 +175,10 @@ bool Preferences::ReadFile() {
   if (path.isEmpty()) return false;
   const SmallFile file = ReadSmallFile(path, MaxFileBytes, true);
   if (!file.ok()) return false;
-  const QString text = QString::fromUtf8(file.bytes);
+  return ReadText(QString::fromUtf8(file.bytes));
+}
 
+bool Preferences::ReadText(const QString& text) {
   const qsizetype first = text.indexOf(kKeyOpen);
   if (first < 0) return false;
   if (text.indexOf(kKeyClose, first) < 0) return false;

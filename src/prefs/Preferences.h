@@ -28,6 +28,8 @@ public:
 
   // True when the file exists and holds a "<key>" with a "</key>" after it.
   bool ReadFile();
+  // Reads the entries of a preferences file's text into the store; the result as ReadFile's.
+  bool ReadText(const QString& text);
   void WriteFile();
   // Stores the default first when the key is missing, then returns the stored value. Keys are
   // found whatever their letter case.

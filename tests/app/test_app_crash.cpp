@@ -67,11 +67,16 @@ int RunChild(int argc, char** argv, const QByteArray& scenario) {
 
   if (scenario == "startup") {
     // The splash's pauses let timers run, as the real pause does; the exception comes from one.
+    // Armed by the first pause itself, so a slow start (a sanitizer build) cannot fire it early.
     script.onPause = [](int ms) {
       Say(QString("pause %1\n").arg(ms));
+      static bool armed = false;
+      if (!armed) {
+        armed = true;
+        QTimer::singleShot(0, [] { DvCrashThrowFromEvent(); });
+      }
       QTest::qWait(ms);
     };
-    QTimer::singleShot(50, [] { DvCrashThrowFromEvent(); });
     QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });
     const int code = app.Run({});
     Say("start-up went on\n");

@@ -384,7 +384,7 @@ private slots:
                                       << QList<int>{1, 10, 10, 1, 400, 0, 0};
     QTest::newRow("limits inclusive") << one << QList<int>{10, 10, 64, 32000}
                                       << QList<int>{1, 10, 10, 1, 64, 1, 32000};
-    QTest::newRow("screen at the far edge") << QList<QRect>{QRect(2147482648, 0, 1000, 100)}
+    QTest::newRow("screen at the far edge") << QList<QRect>{QRect(QPoint(2147482648, 0), QPoint(2147483647, 99))}
                                     << QList<int>{2147483647, 5, 2147483647, -2147483647 - 1}
                                     << QList<int>{1, 2147483647, 5, 0, 0, 0, 0};
   }

@@ -31,7 +31,8 @@ Task DvTestWorkerBody() {
     co_await Worker::Yield();
   }
 }
-int DvTestVectorAt(const std::vector<int>& v, qsizetype i) { return v.at(size_t(i)); }
+// Kept out of line so that its frame is on the stack whatever the compiler and level.
+[[gnu::noinline]] int DvTestVectorAt(const std::vector<int>& v, qsizetype i) { return v.at(size_t(i)); }
 
 class TestReportingCrash : public QObject {
   Q_OBJECT
