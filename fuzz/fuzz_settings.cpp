@@ -7,8 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SettingsValues v;
   SettingsText::Read(FuzzText(data, size), v);
-  FUZZ_CHECK(v.dateMode >= 0 && v.dateMode <= 2);
-  FUZZ_CHECK(v.timeMode >= 0 && v.timeMode <= 2);
+  FUZZ_CHECK(int(v.dateMode) >= 0 && int(v.dateMode) <= 2);
+  FUZZ_CHECK(int(v.timeMode) >= 0 && int(v.timeMode) <= 2);
   FUZZ_CHECK(v.d.Year() >= Date::MinYear && v.d.Year() <= Date::MaxYear);
   FUZZ_CHECK(QDate::isValid(v.d.Year(), v.d.Month(), v.d.Day()));
   FUZZ_CHECK(v.d.Hour() >= 0 && v.d.Hour() <= 23 && v.d.Minute() >= 0 && v.d.Minute() <= 59 &&
