@@ -4,7 +4,7 @@
 //
 // Several helpers of the window live in their own source files (winMain_*.cpp). Each section
 // below names the file that implements it.
-#include "engine/ItemFailures.h"
+#include "engine/Intake.h"
 #include "engine/RunValues.h"
 #include "platform/Date.h"
 #include "platform/FolderItem.h"
@@ -209,6 +209,8 @@ public:
   // ---- File list (winMain_list.cpp) ----
   void InitializeList();
   void UpdateFileCount();
+  // Reads one dropped item (and with contents a folder's children) into the list through the
+  // filters: Intake::ReadItem over the list's model, stopped by Cancel.
   Task ReadFolderItem(FolderItem item, bool files, bool folders, bool aliases, bool hidden,
                       bool contents, int depth);
   void DeleteItem(bool reselect);
@@ -287,9 +289,7 @@ private:
 
   // ---- list section private members (winMain_list.cpp) ----
   Task threadReadFolderItems_Run();
-  void NoteUnreadable(const FolderItem& item, const QString& reason);
-  QList<ItemFailure> mUnreadable;
-  int mUnreadableCount = 0;
+  Intake::Unreadable mUnreadable;
 
   // ---- run section private members (winMain_run.cpp) ----
   // The run's kind and values come from the confirmed start, never from the window.

@@ -1,11 +1,12 @@
 // winMain: the file list. Drops on "Drop files and folders here:", the reader worker that
-// walks them through the list filters, and the list's count, columns, keys and removal.
+// hands them to the intake's walk (engine/Intake) through the list filters, and the list's
+// count, columns, keys and removal.
 #include "mainwindow/winMain.h"
 
 #include "app/App.h"
 #include "controls/ButtonCanvas.h"
 #include "engine/FileListModel.h"
-#include "engine/ItemFailures.h"
+#include "engine/Intake.h"
 #include "mainwindow/DropGroupBox.h"
 #include "mainwindow/FileListBox.h"
 #include "platform/KeyText.h"
@@ -20,9 +21,6 @@
 #include <QTimer>
 
 namespace {
-
-// How many unreadable paths the end-of-read message names.
-constexpr int MaxUnreadableShown = 5;
 
 bool IsKey(const QString& key, QChar c) { return key.size() == 1 && key.at(0) == c; }
 
@@ -52,41 +50,27 @@ void winMain::UpdateFileCount() {
 
 // ---- Reading dropped items ----
 
-void winMain::NoteUnreadable(const FolderItem& item, const QString& reason) {
-  ++mUnreadableCount;
-  if (mUnreadable.size() < MaxUnreadableShown)
-    mUnreadable.append({item ? item.AbsolutePath() : QString(), reason});
-}
+namespace {
+
+// The list's side of the intake: rows go to the model, the window's Cancel stops the walk.
+class ListSink : public Intake::Sink {
+public:
+  ListSink(FileListModel* model, const bool& cancel) : mModel(model), mCancel(cancel) {}
+  void AddItem(const FolderItem& item, int depth) override { mModel->AddItem(item, depth); }
+  bool Cancelled() const override { return mCancel; }
+
+private:
+  FileListModel* mModel;
+  const bool& mCancel;
+};
+
+}  // namespace
 
 Task winMain::ReadFolderItem(FolderItem item, bool files, bool folders, bool aliases,
                              bool hidden, bool contents, int depth) {
-  if (item.IsNull()) co_return;
-  // Gone since it was listed or dropped, or its status cannot be read: skip it, say so later.
-  if (!item.Exists()) {
-    const QString error = item.LastError();
-    NoteUnreadable(item, error.isEmpty() ? QStringLiteral("not found") : error);
-    co_return;
-  }
-
-  // Every test is on the item as found: a link to a folder is an alias, never a folder.
-  const bool isFolder = item.Directory();
-  const bool isAlias = item.Alias();
-  if (item.Visible() || hidden) {
-    if ((isFolder && folders) || (!isFolder && !isAlias && files) || (isAlias && aliases))
-      mFileModel->AddItem(item, depth);
-  }
-
-  if (!isFolder || !contents) co_return;
-  // The folder is listed once; its listing is sorted, so the order is stable.
-  const int count = item.Count();
-  if (!item.LastError().isEmpty()) NoteUnreadable(item, item.LastError());
-  for (int k = 1; k <= count; ++k) {
-    FolderItem child = item.TrueItem(k);
-    co_await ReadFolderItem(std::move(child), files, folders, aliases, hidden, contents,
-                            depth + 1);
-    if (Cancel) co_return;
-    co_await Worker::Yield();
-  }
+  ListSink sink(mFileModel, Cancel);
+  co_await Intake::ReadItem(std::move(item), {files, folders, aliases, hidden, contents}, depth,
+                            sink, mUnreadable);
 }
 
 bool winMain::GroupFiles_DragEnter() {
@@ -121,8 +105,7 @@ Task winMain::threadReadFolderItems_Run() {
   const bool aliases = chkAliases->isChecked();
   const bool hidden = chkHidden->isChecked();
   const bool contents = chkContents->isChecked();
-  mUnreadable.clear();
-  mUnreadableCount = 0;
+  mUnreadable.Clear();
 
   const QList<FolderItem> items = DroppedObject;
   for (qsizetype i = 0; i < items.size(); ++i) {
@@ -140,9 +123,8 @@ Task winMain::threadReadFolderItems_Run() {
   lFiles->SetScrollPosition(mFileModel->LastIndex());
   UpdateFileCount();
 
-  if (mUnreadableCount > 0) {
-    const QString text =
-        ItemListText(mUnreadableCount, QStringLiteral("could not be read"), mUnreadable);
+  if (mUnreadable.Count() > 0) {
+    const QString text = mUnreadable.Text();
     // Shown from the event loop once the worker has ended: a worker never runs a modal loop.
     QTimer::singleShot(0, this, [text] { MsgBox(text); });
   }
