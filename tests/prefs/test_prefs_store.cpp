@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 class TestPrefsStore : public QObject {
   Q_OBJECT
@@ -229,6 +230,22 @@ private slots:
     QCOMPARE(p.ReadFile(), readable);
     QCOMPARE(p.Keys(), keys);
     for (int i = 0; i < keys.size(); ++i) QCOMPARE(p.Get(keys[i], "?").toString(), values[i]);
+  }
+
+  // Only a regular file is read: a FIFO must not hold start-up, a folder is no file.
+  void notAFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("folder") << "folder";
+  }
+  void notAFile() {
+    QFETCH(QString, kind);
+    QDir().mkpath(mConfig);
+    if (kind == "fifo") QVERIFY(::mkfifo(QFile::encodeName(prefsPath()).constData(), 0600) == 0);
+    else QVERIFY(QDir().mkdir(prefsPath()));
+    Preferences p = store();
+    QVERIFY(!p.ReadFile());
+    QCOMPARE(p.Count(), 0);
   }
 
   void readKeepsEntriesNotInFile() {
