@@ -215,10 +215,143 @@ Outcome WriteDates(FolderItem& item, FolderAccess& access, bool creation, bool m
   return modification ? Outcome::CreationNotKept : Outcome::Failed;
 }
 
+namespace {
+
+// What the steps of one run share.
+struct Run {
+  const Snapshot& snap;
+  FolderAccess& access;
+  const WriteObserver& observer;
+  // The one date UpDateAll and BackDateAll write to every item.
+  std::optional<Date> reference;
+};
+
+// How one row's turn went.
+struct Turn {
+  bool handled = true;    // the row is re-read and counted
+  bool readable = true;   // the item could be read; false makes it a failure
+  Outcome outcome = Outcome::Changed;
+  QString reason;
+  void Wrote(bool ok) {
+    if (!ok) outcome = Outcome::Failed;
+  }
+  bool Unreadable(QString why) {
+    readable = false;
+    reason = why.isEmpty() ? QStringLiteral("The item no longer exists.") : why;
+    return false;
+  }
+};
+
+// Reads the item for its turn: afresh, or for the kinds with a reference date as the reference
+// pass read it a moment ago (an item that could not be read then takes no part and fails now).
+bool ReadForTurn(FolderItem& item, RunKind kind, Run& run, Turn& turn) {
+  if (kind == RunKind::UpDateAll || kind == RunKind::BackDateAll) {
+    if (run.reference && item.Exists()) return true;
+    return turn.Unreadable(item.LastError());
+  }
+  if (item.Reread(run.access, &turn.reason)) return true;
+  turn.readable = false;
+  return false;
+}
+
+// ---- One function per run kind: the writes of one item, read a moment ago ----
+
+void ApplyTurn(FolderItem& item, Run& run, Turn& turn) {
+  Date newCreation = item.CreationDate();
+  Date newModification = item.ModificationDate();
+  ComputeNewDates(newCreation, newModification, run.snap);
+  turn.outcome = WriteDates(item, run.access, run.snap.creation, run.snap.modification,
+                            newCreation, newModification, &turn.reason, run.observer);
+}
+
+// The folder takes the modification date of its newest direct child that is visible and no
+// alias. Yields after each child; a Cancel seen during the scan leaves the folder unwritten.
+Task FoldersToNewestTurn(FolderItem& item, Run& run, Host& host, Turn& turn, bool& cancelled) {
+  // A fresh listing, so a subfolder written a moment ago is seen with its new date.
+  item.ReadListing(run.access);
+  FolderItem best;
+  Date bestDate = item.ModificationDate();
+  for (int k = 1; k <= item.Count(); ++k) {
+    FolderItem child = item.TrueItem(k);
+    if (child && !child.Alias() && child.Visible() && child.Exists()) {
+      const Date m = child.ModificationDate();
+      // Compared as instants: in the repeated autumn hour the later wall-clock time need not
+      // be the newer one.
+      if (m.TotalSecondsExact() > 0 && (!best || m > bestDate)) {
+        best = child;
+        bestDate = m;
+      }
+      if (host.Cancelled()) break;
+    }
+    co_await Worker::Yield();
+  }
+  if (host.Cancelled()) {
+    cancelled = true;
+    co_return;
+  }
+  if (!item.LastError().isEmpty()) {
+    turn.Unreadable(item.LastError());
+    co_return;
+  }
+  if (best) {
+    // The scan yielded after that child: take its date as it is now.
+    if (best.Reread(run.access)) bestDate = best.ModificationDate();
+    turn.Wrote(ItemWriter(item, run.access, run.observer).Set(false, bestDate, &turn.reason));
+  }
+}
+
+void UpDateAllTurn(FolderItem& item, Run& run, Turn& turn) {
+  turn.Wrote(ItemWriter(item, run.access, run.observer).Set(false, *run.reference, &turn.reason));
+}
+
+void BackDateAllTurn(FolderItem& item, Run& run, Turn& turn) {
+  // A later creation date is lowered where the item keeps one; the command is about the
+  // modification date, so an item that keeps none still takes that.
+  const Date& reference = *run.reference;
+  ItemWriter w(item, run.access, run.observer);
+  bool ok = true;
+  if (item.CannotKeepCreationDate().isEmpty() && item.CreationDate() > reference) {
+    ok = w.Set(true, reference, &turn.reason);
+    if (!ok && !item.CannotKeepCreationDate().isEmpty() && w.PutBack()) ok = true;
+  }
+  turn.Wrote(ok && w.Set(false, reference, &turn.reason));
+}
+
+void SetModificationToCreationTurn(FolderItem& item, Run& run, Turn& turn) {
+  turn.Wrote(
+      ItemWriter(item, run.access, run.observer).Set(false, item.CreationDate(), &turn.reason));
+}
+
+void SetCreationToModificationTurn(FolderItem& item, Run& run, Turn& turn) {
+  turn.outcome = WriteDates(item, run.access, true, false, item.ModificationDate(),
+                            item.ModificationDate(), &turn.reason, run.observer);
+}
+
+// Shows and counts how the row's turn went.
+void Record(int row, const FolderItem& item, const Turn& turn, Host& host, Result& result) {
+  if (!turn.handled) return;
+  // The item's status holds what the file system gave back after the writes.
+  if (turn.readable) host.SetRowDates(row, item);
+  if (turn.readable && turn.outcome != Outcome::Failed) {
+    host.SelectRow(row);
+    ++result.handled;
+    if (turn.outcome == Outcome::CreationNotKept) {
+      ++result.creationNotKeptCount;
+      Note(result.creationNotKept, item, turn.reason);
+    }
+  } else {
+    ++result.failedCount;
+    Note(result.failures, item, turn.reason);
+  }
+}
+
+}  // namespace
+
 Task RunChange(RunKind kind, Snapshot snap, Host& host, Result& result, WriteObserver observer) {
   // Every read and write of the run goes through the folders as they were listed; consecutive
   // items share their folder's descriptor.
   FolderAccess access;
+  Run run{snap, access, observer, std::nullopt};
 
   // The work list: folders bottom-up for FoldersToNewest (a subfolder listed below its parent
   // gets its new date first), every row in order otherwise.
@@ -237,15 +370,16 @@ Task RunChange(RunKind kind, Snapshot snap, Host& host, Result& result, WriteObs
     }
   }
 
-  // The one date UpDateAll and BackDateAll write to every item; the first one found wins ties.
-  // An item that cannot be read takes no part (it fails when its turn comes).
-  std::optional<Date> reference;
+  // The reference date: the newest (UpDateAll) or oldest (BackDateAll) modification date of
+  // the listed items; the first one found wins ties. An item that cannot be read takes no part.
   if (kind == RunKind::UpDateAll || kind == RunKind::BackDateAll) {
+    std::optional<Date>& reference = run.reference;
     for (int i = 0; i < work.size(); ++i) {
       FolderItem item = host.RowItem(work[i]);
       if (item.Reread(access)) {
         const Date m = item.ModificationDate();
-        if (!reference || (kind == RunKind::UpDateAll ? m > *reference : m < *reference)) reference = m;
+        if (!reference || (kind == RunKind::UpDateAll ? m > *reference : m < *reference))
+          reference = m;
       }
       co_await Worker::Yield();
     }
@@ -266,127 +400,36 @@ Task RunChange(RunKind kind, Snapshot snap, Host& host, Result& result, WriteObs
     if (kind == RunKind::Apply && !snap.date && !snap.time) break;  // nothing to change at all
 
     FolderItem item = host.RowItem(row);
-    bool handled = true;
-    bool readable = true;
-    Outcome outcome = Outcome::Changed;
-    QString reason;
-    auto failed = [&](bool ok) {
-      if (!ok) outcome = Outcome::Failed;
-    };
-
-    switch (kind) {
-      case RunKind::Apply: {
-        if (!(readable = item.Reread(access, &reason))) break;
-        Date newCreation = item.CreationDate();
-        Date newModification = item.ModificationDate();
-        ComputeNewDates(newCreation, newModification, snap);
-        outcome = WriteDates(item, access, snap.creation, snap.modification, newCreation,
-                             newModification, &reason, observer);
-        break;
-      }
-      case RunKind::FoldersToNewest: {
-        if (!item.Directory()) {
-          handled = false;
-          break;
-        }
-        // A fresh listing, so a subfolder written a moment ago is seen with its new date.
-        if (!(readable = item.Reread(access, &reason))) break;
-        item.ReadListing(access);
-        FolderItem best;
-        Date bestDate = item.ModificationDate();
-        for (int k = 1; k <= item.Count(); ++k) {
-          FolderItem child = item.TrueItem(k);
-          if (child && !child.Alias() && child.Visible() && child.Exists()) {
-            const Date m = child.ModificationDate();
-            // Compared as instants: in the repeated autumn hour the later wall-clock time
-            // need not be the newer one.
-            if (m.TotalSecondsExact() > 0 && (!best || m > bestDate)) {
-              best = child;
-              bestDate = m;
-            }
-            if (host.Cancelled()) break;
+    Turn turn;
+    if (kind == RunKind::FoldersToNewest && !item.Directory()) {
+      turn.handled = false;
+    } else if (ReadForTurn(item, kind, run, turn)) {
+      switch (kind) {
+        case RunKind::Apply: ApplyTurn(item, run, turn); break;
+        case RunKind::FoldersToNewest: {
+          bool cancelled = false;
+          co_await FoldersToNewestTurn(item, run, host, turn, cancelled);
+          if (cancelled) {
+            result.cancelled = true;
+            co_return;
           }
-          co_await Worker::Yield();
-        }
-        if (host.Cancelled()) {
-          result.cancelled = true;
-          co_return;
-        }
-        if (!item.LastError().isEmpty()) {
-          readable = false;
-          reason = item.LastError();
           break;
         }
-        if (best) {
-          // The scan yielded after that child: take its date as it is now.
-          if (best.Reread(access)) bestDate = best.ModificationDate();
-          failed(ItemWriter(item, access, observer).Set(false, bestDate, &reason));
-        }
-        break;
-      }
-      case RunKind::UpDateAll:
-        // Read a moment ago for the reference date.
-        if (!reference || !item.Exists()) {
-          readable = false;
-          reason = item.LastError();
-          if (reason.isEmpty()) reason = QStringLiteral("The item no longer exists.");
+        case RunKind::UpDateAll: UpDateAllTurn(item, run, turn); break;
+        case RunKind::BackDateAll: BackDateAllTurn(item, run, turn); break;
+        case RunKind::SetModificationToCreation:
+          SetModificationToCreationTurn(item, run, turn);
           break;
-        }
-        failed(ItemWriter(item, access, observer).Set(false, *reference, &reason));
-        break;
-      case RunKind::BackDateAll:
-        if (!reference || !item.Exists()) {
-          readable = false;
-          reason = item.LastError();
-          if (reason.isEmpty()) reason = QStringLiteral("The item no longer exists.");
+        case RunKind::SetCreationToModification:
+          SetCreationToModificationTurn(item, run, turn);
           break;
-        }
-        {
-          // A later creation date is lowered where the item keeps one; the command is about
-          // the modification date, so an item that keeps none still takes that.
-          ItemWriter w(item, access, observer);
-          bool ok = true;
-          if (item.CannotKeepCreationDate().isEmpty() && item.CreationDate() > *reference) {
-            ok = w.Set(true, *reference, &reason);
-            if (!ok && !item.CannotKeepCreationDate().isEmpty() && w.PutBack()) ok = true;
-          }
-          failed(ok && w.Set(false, *reference, &reason));
-        }
-        break;
-      case RunKind::SetModificationToCreation:
-        if (!(readable = item.Reread(access, &reason))) break;
-        failed(ItemWriter(item, access, observer).Set(false, item.CreationDate(), &reason));
-        break;
-      case RunKind::SetCreationToModification:
-        if (!(readable = item.Reread(access, &reason))) break;
-        outcome = WriteDates(item, access, true, false, item.ModificationDate(),
-                             item.ModificationDate(), &reason, observer);
-        break;
-      default:
-        handled = false;
-        break;
-    }
-
-    if (handled) {
-      if (readable) {
-        // The item's status holds what the file system gave back after the writes.
-        host.SetRowDates(row, item);
-      }
-      // The folder's fresh listing is not needed any more; over a large tree it would keep a
-      // second copy of every child.
-      if (kind == RunKind::FoldersToNewest) item.Refresh();
-      if (readable && outcome != Outcome::Failed) {
-        host.SelectRow(row);
-        ++result.handled;
-        if (outcome == Outcome::CreationNotKept) {
-          ++result.creationNotKeptCount;
-          Note(result.creationNotKept, item, reason);
-        }
-      } else {
-        ++result.failedCount;
-        Note(result.failures, item, reason);
+        default: turn.handled = false; break;
       }
     }
+    Record(row, item, turn, host, result);
+    // The folder's fresh listing is not needed any more; over a large tree it would keep a
+    // second copy of every child.
+    if (kind == RunKind::FoldersToNewest && turn.handled) item.Refresh();
     host.ScrollToRow(row);
     if (host.Cancelled()) {
       result.cancelled = true;
