@@ -58,6 +58,8 @@ bool Drop(QWidget* target, QMimeData* data) {
 QString Ymd(const Date& d) { return d.SQLDate(); }
 }  // namespace
 
+Q_DECLARE_METATYPE(DateTimeMode)
+
 class TestMainWindowEntry : public QObject {
   Q_OBJECT
 private slots:
@@ -418,25 +420,26 @@ private slots:
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("ticked");   // letters: c m d t f o a (creation, modification,
                                            // date, time, files, folders, aliases)
-    QTest::addColumn<int>("dateMode");
-    QTest::addColumn<int>("timeMode");
+    QTest::addColumn<DateTimeMode>("dateMode");
+    QTest::addColumn<DateTimeMode>("timeMode");
     QTest::addColumn<QString>("enabled");  // letters: G go, H hidden/contents, R date radios,
                                            // A stDate/btnDate, O date offsets, T time radios,
                                            // S absolute time, N offset time
-    QTest::newRow("empty list") << 0 << "cmdtfoa" << 2 << 2 << "HRT";
-    QTest::newRow("rows, current system") << 1 << "cmdtfoa" << 2 << 2 << "GHRT";
-    QTest::newRow("no date kind") << 3 << "dtfoa" << 0 << 0 << "HRAT S";
-    QTest::newRow("neither date nor time") << 3 << "cmfoa" << 0 << 1 << "H";
-    QTest::newRow("only creation, date offset") << 3 << "cdfoa" << 1 << 2 << "GHRO";
-    QTest::newRow("only time, offset") << 3 << "mtf" << 0 << 1 << "GHTN";
-    QTest::newRow("aliases only, absolute") << 2 << "cmdta" << 0 << 0 << "GHRATS";
-    QTest::newRow("no item kind") << 2 << "cmdt" << 1 << 0 << "RO TS";
+    using enum DateTimeMode;
+    QTest::newRow("empty list") << 0 << "cmdtfoa" << CurrentSystem << CurrentSystem << "HRT";
+    QTest::newRow("rows, current system") << 1 << "cmdtfoa" << CurrentSystem << CurrentSystem << "GHRT";
+    QTest::newRow("no date kind") << 3 << "dtfoa" << Absolute << Absolute << "HRAT S";
+    QTest::newRow("neither date nor time") << 3 << "cmfoa" << Absolute << Offset << "H";
+    QTest::newRow("only creation, date offset") << 3 << "cdfoa" << Offset << CurrentSystem << "GHRO";
+    QTest::newRow("only time, offset") << 3 << "mtf" << Absolute << Offset << "GHTN";
+    QTest::newRow("aliases only, absolute") << 2 << "cmdta" << Absolute << Absolute << "GHRATS";
+    QTest::newRow("no item kind") << 2 << "cmdt" << Offset << Absolute << "RO TS";
   }
   void enableRules() {
     QFETCH(int, rows);
     QFETCH(QString, ticked);
-    QFETCH(int, dateMode);
-    QFETCH(int, timeMode);
+    QFETCH(DateTimeMode, dateMode);
+    QFETCH(DateTimeMode, timeMode);
     QFETCH(QString, enabled);
     TempTree tree;
     const QString file = tree.File("a.txt", "x");
