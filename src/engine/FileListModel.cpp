@@ -68,6 +68,11 @@ QString FileListModel::DateCell(const StoredRow& r, int column) {
   return DateText(Date::FromUnixTime(modified ? r.modified : r.created));
 }
 
+QString FileListModel::NameCell(const StoredRow& r) {
+  if (r.texts && !r.texts->name.isNull()) return r.texts->name;
+  return r.item ? r.item.DisplayName() : QString();
+}
+
 FileListModel::CellTexts& FileListModel::Texts(StoredRow& r) {
   if (!r.texts) r.texts = std::make_unique<CellTexts>();
   return *r.texts;
@@ -77,7 +82,7 @@ FileListRow FileListModel::Row(int row) const {
   const StoredRow& r = At(row);
   FileListRow out;
   out.item = r.item;
-  out.name = r.name;
+  out.name = NameCell(r);
   out.modified = DateCell(r, ModifiedColumn);
   out.created = DateCell(r, CreatedColumn);
   out.depth = r.depth;
@@ -87,7 +92,7 @@ FileListRow FileListModel::Row(int row) const {
 QString FileListModel::Cell(int row, int column) const {
   const StoredRow& r = At(row);
   switch (column) {
-  case NameColumn: return r.name;
+  case NameColumn: return NameCell(r);
   case ModifiedColumn:
   case CreatedColumn: return DateCell(r, column);
   default: throw OutOfBoundsException(QString("File list column %1").arg(column));
@@ -100,7 +105,7 @@ void FileListModel::SetCell(int row, int column, const QString& text) {
   // A null text would read as "format the stored date".
   const QString value = text.isNull() ? QString("") : text;
   switch (column) {
-  case NameColumn: r.name = text; break;
+  case NameColumn: Texts(r).name = value; break;
   case ModifiedColumn: Texts(r).modified = value; break;
   case CreatedColumn: Texts(r).created = value; break;
   default: throw OutOfBoundsException(QString("File list column %1").arg(column));
@@ -152,8 +157,8 @@ void FileListModel::SetDates(const std::vector<RowDates>& rows) {
 void FileListModel::AddRow(FileListRow row) {
   StoredRow& r = mRows.emplace_back();
   r.item = std::move(row.item);
-  r.name = std::move(row.name);
   CellTexts& t = Texts(r);
+  t.name = row.name.isNull() ? QString("") : std::move(row.name);
   t.modified = row.modified.isNull() ? QString("") : std::move(row.modified);
   t.created = row.created.isNull() ? QString("") : std::move(row.created);
   r.depth = row.depth;
@@ -163,7 +168,6 @@ void FileListModel::AddRow(FileListRow row) {
 void FileListModel::AddItem(const FolderItem& item, int depth) {
   StoredRow& r = mRows.emplace_back();
   r.item = item;
-  r.name = item.DisplayName();
   item.UnixDates(&r.modified, &r.created);
   r.depth = depth;
   ScheduleFlush();
@@ -325,7 +329,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole) return {};
   const StoredRow& r = mRows[size_t(index.row())];
   switch (index.column()) {
-  case NameColumn: return r.name;
+  case NameColumn: return NameCell(r);
   case ModifiedColumn:
   case CreatedColumn: return DateCell(r, index.column());
   default: return {};

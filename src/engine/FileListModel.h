@@ -95,16 +95,16 @@ public:
   Qt::DropActions supportedDragActions() const override;
 
 private:
-  // A row as kept. The dates are kept as the file system gave them and formatted only when a
-  // cell is shown or asked for, which keeps a large read fast and small; text set later
-  // replaces them and lives apart, as few rows ever have any.
+  // A row as kept. The name comes from the item and the dates are kept as the file system gave
+  // them, both turned into text only when a cell is shown or asked for, which keeps a large
+  // read fast and small; text set later replaces them and lives apart, as few rows have any.
   struct CellTexts {
+    QString name;       // null: the item's name
     QString modified;   // null: the date below
     QString created;
   };
   struct StoredRow {
     FolderItem item;
-    QString name;
     std::unique_ptr<CellTexts> texts;
     qint64 modified = 0;   // Unix seconds
     qint64 created = 0;
@@ -116,6 +116,7 @@ private:
   void Bury(size_t first, size_t last);   // [first, last)
   void ScheduleSweep();
   void Sweep();
+  static QString NameCell(const StoredRow& r);
   static QString DateCell(const StoredRow& r, int column);
   static CellTexts& Texts(StoredRow& r);
   void ScheduleFlush();

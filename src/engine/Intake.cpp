@@ -40,9 +40,11 @@ Task ReadItem(FolderItem item, Filters filters, int depth, Sink& sink, Unreadabl
   if (!item.LastError().isEmpty()) unreadable.Note(item, item.LastError());
   for (int k = 1; k <= count; ++k) {
     co_await ReadItem(item.TrueItem(k), filters, depth + 1, sink, unreadable);
-    if (sink.Cancelled()) co_return;
+    if (sink.Cancelled()) break;
     co_await Worker::Yield();
   }
+  // The rows hold the children now; a second list of them in the folder would only cost memory.
+  item.DropListing();
 }
 
 }  // namespace Intake

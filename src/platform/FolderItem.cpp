@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -23,31 +24,58 @@
 // at most once until Refresh, so listing and showing a large tree costs one statx and one
 // getxattr per item. A folder's listing reads its children's status by name from the open
 // folder: one short lookup each instead of a walk down the whole path.
+// A list may hold a million of these: what only some items need (a folder's listing, an error,
+// the path as text) lives apart, and the name is decoded from the path when asked for.
 struct FolderItem::Impl {
+  struct Extra {
+    QString path;       // decoded on first use
+    bool pathDone = false;
+    QString statError;
+    QString listError;
+    std::vector<std::shared_ptr<Impl>> children;
+  };
+
   QByteArray native;  // absolute path as the file system spells it (names need not be UTF-8)
-  QString name;
-  QString path;       // decoded on first use: most listed items are never asked for it
-  bool pathDone = false;
-
-  bool statDone = false;
-  bool exists = false;
-  bool seenDir = false;    // some reading found a real folder here
-  bool noXattrFs = false;  // its file system keeps no user extended attributes
-  mode_t mode = 0;
   qint64 mtime = 0;
-  bool hasBirth = false;
   qint64 btime = 0;
-  QString statError;
-
-  bool xattrDone = false;
-  bool hasXattr = false;
   qint64 xattrTime = 0;
+  std::unique_ptr<Extra> extra;
+  qint32 nameStart = 0;    // where the last component begins in native
+  quint16 mode = 0;        // statx's stx_mode: the type and permission bits
+  bool statDone : 1 = false;
+  bool exists : 1 = false;
+  bool seenDir : 1 = false;    // some reading found a real folder here
+  bool noXattrFs : 1 = false;  // its file system keeps no user extended attributes
+  bool hasBirth : 1 = false;
+  bool xattrDone : 1 = false;
+  bool hasXattr : 1 = false;
+  bool listed : 1 = false;
 
-  bool listed = false;
-  std::vector<std::shared_ptr<Impl>> children;
-  QString listError;
+  explicit Impl(QByteArray n) : native(std::move(n)) {
+    nameStart = native == "/" ? 0 : qint32(native.lastIndexOf('/') + 1);
+  }
 
-  explicit Impl(QByteArray n) : native(std::move(n)), name(QFile::decodeName(nameBytes())) {}
+  Extra& more() {
+    if (!extra) extra = std::make_unique<Extra>();
+    return *extra;
+  }
+  QString statError() const { return extra ? extra->statError : QString(); }
+  QString listError() const { return extra ? extra->listError : QString(); }
+  void setStatError(const QString& text) {
+    if (extra || !text.isEmpty()) more().statError = text;
+  }
+  void setListError(const QString& text) {
+    if (extra || !text.isEmpty()) more().listError = text;
+  }
+  size_t childCount() const { return extra ? extra->children.size() : 0; }
+  // Drops a cached listing (and its children, where nothing else holds them).
+  void dropListing() {
+    listed = false;
+    if (extra) {
+      std::vector<std::shared_ptr<Impl>>().swap(extra->children);
+      extra->listError.clear();
+    }
+  }
 
   void ensureStat();
   void readStat(int dirFd, const char* at);
@@ -56,22 +84,22 @@ struct FolderItem::Impl {
   void readXattrIn(int dirFd, QByteArrayView dirPath, const char* at);
   void ensureListing();
   void listFrom(int dirFd, bool withXattr);
-  QByteArray nameBytes() const;
+  QString name() const { return QFile::decodeName(native.constData() + nameStart); }
   // The folder holding the item and the item's name inside it ("/" is "." inside "/").
   QByteArrayView parentPath() const {
-    const qsizetype slash = native.lastIndexOf('/');
-    return slash <= 0 ? QByteArrayView("/") : QByteArrayView(native).first(slash);
+    return nameStart <= 1 ? QByteArrayView("/") : QByteArrayView(native).first(nameStart - 1);
   }
   const char* nameAt() const {
     if (native == "/") return ".";
-    return native.constData() + native.lastIndexOf('/') + 1;
+    return native.constData() + nameStart;
   }
   const QString& absolutePath() {
-    if (!pathDone) {
-      path = QFile::decodeName(native);
-      pathDone = true;
+    Extra& e = more();
+    if (!e.pathDone) {
+      e.path = QFile::decodeName(native);
+      e.pathDone = true;
     }
-    return path;
+    return e.path;
   }
 };
 
@@ -268,7 +296,7 @@ void FolderItem::Impl::readStat(int dirFd, const char* at) {
   statDone = true;
   exists = false;
   hasBirth = false;
-  statError.clear();
+  setStatError({});
   struct statx stx {};
   int rc = statx(dirFd, at, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                  STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_BTIME, &stx);
@@ -288,14 +316,14 @@ void FolderItem::Impl::readStat(int dirFd, const char* at) {
     struct stat st {};
     if (::fstatat(dirFd, at, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       exists = true;
-      mode = st.st_mode;
+      mode = quint16(st.st_mode);
       if (S_ISDIR(mode)) seenDir = true;
       mtime = st.st_mtim.tv_sec;
       return;
     }
     err = errno;
   }
-  if (err != ENOENT && err != ENOTDIR) statError = systemError(err);
+  if (err != ENOENT && err != ENOTDIR) setStatError(systemError(err));
 }
 
 void FolderItem::Impl::ensureXattr() {
@@ -331,47 +359,52 @@ void FolderItem::Impl::readXattr(int dirFd, const char* at) {
 
 void FolderItem::Impl::ensureListing() {
   if (listed) return;
+  dropListing();
   listed = true;
-  children.clear();
-  listError.clear();
   ensureStat();
   if (!exists || !S_ISDIR(mode)) return;
   // O_NOFOLLOW: should the folder have been swapped for a link since lstat, it is not entered.
   const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) { listError = systemError(errno); return; }
+  if (fd < 0) { setListError(systemError(errno)); return; }
   listFrom(fd, !gNoXattrAt && !gSeamNoXattrAt);
 }
 
 // Reads the children of the folder open as fd (taken over and closed).
 void FolderItem::Impl::listFrom(int fd, bool withXattr) {
   UniqueDir dir(::fdopendir(fd));
-  if (!dir) { listError = systemError(errno); ::close(fd); return; }
-  const QByteArray prefix = native == "/" ? native : native + '/';
+  if (!dir) { setListError(systemError(errno)); ::close(fd); return; }
+  std::vector<std::shared_ptr<Impl>>& children = more().children;
+  const qsizetype skip = native == "/" ? 1 : native.size() + 1;
   errno = 0;
   while (struct dirent* e = ::readdir(dir.get())) {
     const char* n = e->d_name;
     if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0)) continue;
-    children.push_back(std::make_shared<Impl>(prefix + QByteArray(n)));
+    // Exactly as long as needed: a large tree keeps one of these per item.
+    const qsizetype len = qsizetype(std::strlen(n));
+    QByteArray path(skip + len, Qt::Uninitialized);
+    std::memcpy(path.data(), native.constData(), size_t(skip - 1));
+    path[skip - 1] = '/';
+    std::memcpy(path.data() + skip, n, size_t(len));
+    children.push_back(std::make_shared<Impl>(std::move(path)));
   }
-  if (errno != 0) listError = systemError(errno);
+  if (errno != 0) setListError(systemError(errno));
   // Whoever lists a folder reads its children next: their status is read now, by name from
   // the folder just opened, never following a link.
   const int at = ::dirfd(dir.get());
-  const qsizetype skip = prefix.size();
   for (const auto& child : children) {
     child->readStat(at, child->native.constData() + skip);
     if (withXattr && child->exists && !gNoXattrAt)
       child->readXattr(at, child->native.constData() + skip);
   }
-  std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
-    const int c = a->name.compare(b->name, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a->native < b->native;
+  // Sorted by the names as shown, each decoded once.
+  std::vector<std::pair<QString, std::shared_ptr<Impl>>> named;
+  named.reserve(children.size());
+  for (auto& child : children) named.emplace_back(child->name(), std::move(child));
+  std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+    const int c = a.first.compare(b.first, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a.second->native < b.second->native;
   });
-}
-
-QByteArray FolderItem::Impl::nameBytes() const {
-  if (native == "/") return native;
-  return native.mid(native.lastIndexOf('/') + 1);
+  for (size_t k = 0; k < named.size(); ++k) children[k] = std::move(named[k].second);
 }
 
 FolderItem::FolderItem(const QString& path) {
@@ -399,7 +432,7 @@ FolderItem::Impl& FolderItem::impl() const {
   return *d;
 }
 
-QString FolderItem::Name() const { return impl().name; }
+QString FolderItem::Name() const { return impl().name(); }
 QString FolderItem::DisplayName() const { return Name(); }
 QString FolderItem::AbsolutePath() const { return impl().absolutePath(); }
 
@@ -424,22 +457,21 @@ bool FolderItem::Directory() const { Impl& i = impl(); i.ensureStat(); return i.
 bool FolderItem::Alias() const { Impl& i = impl(); i.ensureStat(); return i.exists && S_ISLNK(i.mode); }
 bool FolderItem::IsRegularFile() const { Impl& i = impl(); i.ensureStat(); return i.exists && S_ISREG(i.mode); }
 bool FolderItem::Visible() const {
-  const QByteArray& n = impl().native;
-  const qsizetype slash = n.lastIndexOf('/');
-  return !(slash + 1 < n.size() && n.at(slash + 1) == '.');
+  const Impl& i = impl();
+  return !(i.nameStart < i.native.size() && i.native.at(i.nameStart) == '.');
 }
 
 int FolderItem::Count() const {
   Impl& i = impl();
   i.ensureListing();
-  return int(std::min<size_t>(i.children.size(), size_t(INT_MAX)));
+  return int(std::min<size_t>(i.childCount(), size_t(INT_MAX)));
 }
 
 FolderItem FolderItem::TrueItem(int index) const {
   Impl& i = impl();
   i.ensureListing();
-  if (index < 1 || size_t(index) > i.children.size()) return {};
-  return FolderItem(i.children[size_t(index) - 1]);
+  if (index < 1 || size_t(index) > i.childCount()) return {};
+  return FolderItem(i.extra->children[size_t(index) - 1]);
 }
 
 Date FolderItem::ModificationDate() const {
@@ -554,9 +586,7 @@ QString FolderItem::CannotKeepCreationDate() const {
 
 bool FolderItem::Reread(FolderAccess& access, QString* error) {
   Impl& i = impl();
-  i.listed = false;
-  i.children.clear();
-  i.listError.clear();
+  i.dropListing();
   QString why;
   const QByteArrayView parent = i.parentPath();
   const int dir = access.Folder(parent, &why);
@@ -566,13 +596,14 @@ bool FolderItem::Reread(FolderAccess& access, QString* error) {
     if (i.exists && wasFolder && S_ISLNK(i.mode)) {
       // The listed folder itself is a link now: whatever it leads to was never listed.
       i.exists = false;
-      i.statError = FolderAccess::ReplacedByLinkText();
+      i.setStatError(FolderAccess::ReplacedByLinkText());
     }
-    if (!i.exists) why = i.statError.isEmpty() ? QStringLiteral("The item no longer exists.") : i.statError;
+    if (!i.exists)
+      why = i.statError().isEmpty() ? QStringLiteral("The item no longer exists.") : i.statError();
   } else {
     i.statDone = true;
     i.exists = false;
-    i.statError = why;
+    i.setStatError(why);
   }
   if (!i.exists) {
     i.xattrDone = true;
@@ -592,20 +623,20 @@ bool FolderItem::Reread(FolderAccess& access, QString* error) {
 
 bool FolderItem::ReadListing(FolderAccess& access, QString* error) {
   Impl& i = impl();
+  i.dropListing();
   i.listed = true;
-  i.children.clear();
-  i.listError.clear();
   QString why;
   const int self = access.Folder(i.native, &why);
   if (self < 0) {
-    i.listError = why;
+    i.setListError(why);
   } else {
     const int fd = ::openat(self, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) i.listError = systemError(errno);
+    if (fd < 0) i.setListError(systemError(errno));
     else i.listFrom(fd, false);
   }
-  setError(error, i.listError);
-  return i.listError.isEmpty();
+  const QString listError = i.listError();
+  setError(error, listError);
+  return listError.isEmpty();
 }
 
 QString FolderAccess::ReplacedByLinkText() {
@@ -661,14 +692,15 @@ void FolderItem::Refresh() {
   Impl& i = impl();
   i.statDone = false;
   i.xattrDone = false;
-  i.listed = false;
-  i.children.clear();
-  i.listError.clear();
+  i.dropListing();
 }
+
+void FolderItem::DropListing() { impl().dropListing(); }
 
 QString FolderItem::LastError() const {
   Impl& i = impl();
-  return i.statError.isEmpty() ? i.listError : i.statError;
+  const QString stat = i.statError();
+  return stat.isEmpty() ? i.listError() : stat;
 }
 
 bool FolderItem::Delete(QString* error) {

@@ -97,6 +97,8 @@ public:
 
   // Re-reads the item's status (and drops a cached listing).
   void Refresh();
+  // Lets go of a cached listing, keeping the status: the next Count lists the folder again.
+  void DropListing();
   // Re-reads the item's status and creation date through access; false with the reason when
   // the item is gone or cannot be reached through the folders it was listed in (a folder on its
   // path, or the listed folder itself, is a link now). Drops a cached listing.
