@@ -96,12 +96,13 @@ private:
   void Schedule() {
     if (mScheduled) return;
     mScheduled = true;
-    // Runs when the worker hands control back to the event loop, at most about 20 times a
-    // second so the list is not repainted after every slice; dropped with the host.
+    // Runs when the worker hands control back to the event loop, about ten times a second as
+    // the list's new rows do: each repaint of the list costs the run as much as a few hundred
+    // items. Dropped with the host.
     QTimer::singleShot(FlushIntervalMs, &mContext, [this] { Flush(); });
   }
 
-  static constexpr int FlushIntervalMs = 50;
+  static constexpr int FlushIntervalMs = 100;
   std::vector<FileListModel::RowDates> mCells;
 
   winMain* mW;

@@ -70,12 +70,56 @@ void ensureTz() {
   (void)done;
 }
 
+// What the local zone makes of a Unix time: its offset from UTC and how far the wall-clock
+// time (seconds since 1970 as if the fields were UTC) lies from the Unix time. The two differ
+// only in a zone that counts leap seconds.
+struct LocalShift {
+  qint64 offset = 0;
+  qint64 wall = 0;
+};
+
+bool localShiftUncached(qint64 t, LocalShift* out) {
+  const time_t tt = time_t(t);
+  struct tm tmv {};
+  if (!localtime_r(&tt, &tmv)) return false;
+  out->offset = tmv.tm_gmtoff;
+  out->wall = wallSeconds(qint64(tmv.tm_year) + 1900, tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour,
+                          tmv.tm_min, tmv.tm_sec) - kUnixEpochWall - t;
+  return true;
+}
+
+// localtime_r takes a lock and walks the zone's rules on every call, and a run over many files
+// asks about the same few hours again and again. An hour whose first and last second show the
+// same shift as the moment asked about keeps it throughout (zones change their offset months
+// apart), so it is remembered for the whole hour.
+bool localShift(qint64 t, LocalShift* out) {
+  struct Hour {
+    qint64 hour = std::numeric_limits<qint64>::min();
+    LocalShift shift;
+  };
+  thread_local Hour cache[64];
+  constexpr qint64 kHour = 3600;
+  const qint64 hour = floorDiv(t, kHour);
+  Hour& known = cache[size_t(floorMod(hour, 64))];
+  if (known.hour == hour) {
+    *out = known.shift;
+    return true;
+  }
+  if (!localShiftUncached(t, out)) return false;
+  LocalShift first, last;
+  if (localShiftUncached(hour * kHour, &first) &&
+      localShiftUncached(hour * kHour + kHour - 1, &last) && first.offset == out->offset &&
+      last.offset == out->offset && first.wall == out->wall && last.wall == out->wall) {
+    known.hour = hour;
+    known.shift = *out;
+  }
+  return true;
+}
+
 // The local zone's offset from UTC at a Unix time, in seconds.
 qint64 gmtOffsetAt(qint64 t) {
-  time_t tt = time_t(t);
-  struct tm tmv {};
-  if (!localtime_r(&tt, &tmv)) return 0;
-  return tmv.tm_gmtoff;
+  LocalShift shift;
+  return localShift(t, &shift) ? shift.offset : 0;
 }
 
 }  // namespace
@@ -312,19 +356,17 @@ std::optional<Date> Date::ParseShortDate(const QString& text, const QLocale& loc
 
 Date Date::FromUnixTime(qint64 unixSeconds) {
   ensureTz();
-  time_t tt = time_t(unixSeconds);
-  struct tm tmv {};
-  if (!localtime_r(&tt, &tmv)) {
+  LocalShift shift;
+  if (!localShift(unixSeconds, &shift)) {
     // Far outside what the zone data covers: saturate through UTC.
     const qint64 lim = std::numeric_limits<qint64>::max() / 2;
     const qint64 u = unixSeconds > lim ? lim : (unixSeconds < -lim ? -lim : unixSeconds);
     return FromTotalSeconds(u + kUnixEpochWall);
   }
-  const qint64 wall = wallSeconds(qint64(tmv.tm_year) + 1900, tmv.tm_mon + 1, tmv.tm_mday,
-                                  tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
+  const qint64 wall = unixSeconds + shift.wall + kUnixEpochWall;
   Date d = FromTotalSeconds(wall);
   d.mHasOffset = true;
-  d.mOffset = qint32(tmv.tm_gmtoff);
+  d.mOffset = qint32(shift.offset);
   // A moment beyond the supported years was saturated and is another instant now.
   if (d.mSecs == wall) {
     d.mInstant = unixSeconds;

@@ -494,9 +494,9 @@ private slots:
     slow.setInterval(0);
     connect(&slow, &QTimer::timeout, this, [&] {
       const int next = 30 * (pauses + 1);
-      if (next < paths.size() && FolderItem(paths[next]).ModificationDate().SQLDateTime() == changed) {
+      if (pauses < 3 && FolderItem(paths[next]).ModificationDate().SQLDateTime() == changed) {
         ++pauses;
-        QTest::qSleep(55);
+        QTest::qSleep(105);   // longer than the list's update interval
       }
     });
     Worker::SetSliceMilliseconds(0);
@@ -505,7 +505,7 @@ private slots:
     WaitForRun();
     slow.stop();
     Worker::SetSliceMilliseconds(10);
-    QCOMPARE(pauses, 4);
+    QCOMPARE(pauses, 3);
     QCOMPARE(w->lFiles->SelCount(), paths.size());
     // Row 0, made current at the start, and the run's block.
     QVERIFY(w->lFiles->selectionModel()->selection().size() <= 2);

@@ -319,6 +319,30 @@ private slots:
     QCOMPARE(d.ToUnixTime(), unixSecs);
   }
 
+  // Every moment of a year, read twice (the second time the zone's answer for that hour may be
+  // remembered), shows the fields the C library gives and goes back to the same instant,
+  // across the daylight-saving changes too.
+  void unixTimeThroughAYear() {
+    int wrong = 0;
+    QString first;
+    for (qint64 t = 1704067200; t < 1735689600 && wrong < 10; t += 1777) {
+      const time_t tt = time_t(t);
+      struct tm tmv {};
+      QVERIFY(localtime_r(&tt, &tmv));
+      char want[32];
+      strftime(want, sizeof want, "%Y-%m-%d %H:%M:%S", &tmv);
+      for (int pass = 0; pass < 2; ++pass) {
+        const Date d = Date::FromUnixTime(t);
+        if (d.SQLDateTime() != QLatin1String(want) || d.ToUnixTime() != t ||
+            d.GMTOffset() * 3600 != double(tmv.tm_gmtoff)) {
+          if (first.isEmpty()) first = QString("%1: %2, want %3").arg(t).arg(d.SQLDateTime(), want);
+          ++wrong;
+        }
+      }
+    }
+    QVERIFY2(wrong == 0, qPrintable(first));
+  }
+
   void unixTimeEnds() {
     for (const char* sql : {"0001-01-01 00:00:00", "9999-12-31 23:59:59", "1904-01-01 00:00:00"}) {
       const Date d = at(sql);
