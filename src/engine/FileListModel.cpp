@@ -65,6 +65,11 @@ QString FileListModel::DateCell(const StoredRow& r, int column) {
     const QString& text = modified ? r.texts->modified : r.texts->created;
     if (!text.isNull()) return text;
   }
+  if (!modified && !r.createdKnown) {
+    qint64 ignored = 0;
+    r.item.UnixDates(&ignored, &r.created);
+    r.createdKnown = true;
+  }
   return DateText(Date::FromUnixTime(modified ? r.modified : r.created));
 }
 
@@ -134,6 +139,7 @@ void FileListModel::SetDates(const std::vector<RowDates>& rows) {
     StoredRow& r = mRows[size_t(d.row)];
     r.modified = d.modified;
     r.created = d.created;
+    r.createdKnown = true;
     r.texts.reset();
     if (d.row < mAnnounced) shown.push_back(d.row);
   }
@@ -168,7 +174,8 @@ void FileListModel::AddRow(FileListRow row) {
 void FileListModel::AddItem(const FolderItem& item, int depth) {
   StoredRow& r = mRows.emplace_back();
   r.item = item;
-  item.UnixDates(&r.modified, &r.created);
+  item.UnixDates(&r.modified, nullptr);
+  r.createdKnown = false;
   r.depth = depth;
   ScheduleFlush();
 }

@@ -61,7 +61,8 @@ public:
 
   // ---- Building and pruning ----
   void AddRow(FileListRow row);
-  // Appends the item's row: display name, dates read now, depth.
+  // Appends the item's row: display name, modification date as read, depth; the creation date
+  // is read when the row is first shown or asked for.
   void AddItem(const FolderItem& item, int depth);
   // Announces the rows appended since the last batch to the views now.
   void Flush();
@@ -106,9 +107,12 @@ private:
   struct StoredRow {
     FolderItem item;
     std::unique_ptr<CellTexts> texts;
-    qint64 modified = 0;   // Unix seconds
-    qint64 created = 0;
+    qint64 modified = 0;           // Unix seconds
+    mutable qint64 created = 0;
     int depth = 0;
+    // The creation date may take a read of its own (an attribute): a read of a large tree
+    // leaves it to the first time the row is shown or asked for.
+    mutable bool createdKnown = true;
   };
   const StoredRow& At(int row) const;
   // Removed rows are freed a slice at a time from the event loop: freeing several hundred

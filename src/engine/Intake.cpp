@@ -16,13 +16,18 @@ QString Unreadable::Text() const {
   return ItemListText(mCount, QStringLiteral("could not be read"), mListed);
 }
 
-Task ReadItem(FolderItem item, Filters filters, int depth, Sink& sink, Unreadable& unreadable) {
-  if (item.IsNull()) co_return;
+namespace {
+
+// Gives the item its row when the filters take it; true when it is a folder whose contents are
+// to be read.
+bool ListOne(const FolderItem& item, const Filters& filters, int depth, Sink& sink,
+             Unreadable& unreadable) {
+  if (item.IsNull()) return false;
   // Gone since it was listed or dropped, or its status cannot be read: skip it, say so later.
   if (!item.Exists()) {
     const QString error = item.LastError();
     unreadable.Note(item, error.isEmpty() ? QStringLiteral("not found") : error);
-    co_return;
+    return false;
   }
 
   // Every test is on the item as found: a link to a folder is an alias, never a folder.
@@ -33,18 +38,33 @@ Task ReadItem(FolderItem item, Filters filters, int depth, Sink& sink, Unreadabl
         (isAlias && filters.aliases))
       sink.AddItem(item, depth);
   }
+  return isFolder && filters.contents;
+}
 
-  if (!isFolder || !filters.contents) co_return;
+// The children of a folder whose own row is done.
+Task ReadContents(FolderItem folder, Filters filters, int depth, Sink& sink,
+                  Unreadable& unreadable) {
   // The folder is listed once; its listing is sorted, so the order is stable.
-  const int count = item.Count();
-  if (!item.LastError().isEmpty()) unreadable.Note(item, item.LastError());
+  const int count = folder.Count();
+  if (!folder.LastError().isEmpty()) unreadable.Note(folder, folder.LastError());
   for (int k = 1; k <= count; ++k) {
-    co_await ReadItem(item.TrueItem(k), filters, depth + 1, sink, unreadable);
+    FolderItem child = folder.TrueItem(k);
+    // Only a folder to go into takes a walk of its own: a coroutine per file would cost more
+    // than listing the file.
+    if (ListOne(child, filters, depth + 1, sink, unreadable))
+      co_await ReadContents(std::move(child), filters, depth + 1, sink, unreadable);
     if (sink.Cancelled()) break;
     co_await Worker::Yield();
   }
   // The rows hold the children now; a second list of them in the folder would only cost memory.
-  item.DropListing();
+  folder.DropListing();
+}
+
+}  // namespace
+
+Task ReadItem(FolderItem item, Filters filters, int depth, Sink& sink, Unreadable& unreadable) {
+  if (ListOne(item, filters, depth, sink, unreadable))
+    co_await ReadContents(std::move(item), filters, depth, sink, unreadable);
 }
 
 }  // namespace Intake

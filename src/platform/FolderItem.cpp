@@ -21,9 +21,9 @@
 #include <vector>
 
 // What is known of one path. Status, the creation-date attribute and the listing are each read
-// at most once until Refresh, so listing and showing a large tree costs one statx and one
-// getxattr per item. A folder's listing reads its children's status by name from the open
-// folder: one short lookup each instead of a walk down the whole path.
+// at most once until Refresh, so listing a large tree costs one statx per item, and showing it
+// a getxattr per row shown. A folder's listing reads its children's status by name from the
+// open folder: one short lookup each instead of a walk down the whole path.
 // A list may hold a million of these: what only some items need (a folder's listing, an error,
 // the path as text) lives apart, and the name is decoded from the path when asked for.
 struct FolderItem::Impl {
@@ -80,10 +80,9 @@ struct FolderItem::Impl {
   void ensureStat();
   void readStat(int dirFd, const char* at);
   void ensureXattr();
-  void readXattr(int dirFd, const char* at);
   void readXattrIn(int dirFd, QByteArrayView dirPath, const char* at);
   void ensureListing();
-  void listFrom(int dirFd, bool withXattr);
+  void listFrom(int dirFd);
   QString name() const { return QFile::decodeName(native.constData() + nameStart); }
   // The folder holding the item and the item's name inside it ("/" is "." inside "/").
   QByteArrayView parentPath() const {
@@ -172,14 +171,6 @@ ssize_t XattrAtCall(bool set, int dirFd, const char* at, char* buf, size_t size)
   errno = ENOSYS;
   return -1;
 #endif
-}
-
-// The listing's read of a child's attribute: only where the kernel reads it by name.
-ssize_t getXattrAt(int dirFd, const char* at, char* buf, size_t size) {
-  const ssize_t n = XattrAtCall(false, dirFd, at, buf, size);
-  // Not there, or refused by a sandbox's filter: stop asking.
-  if (n < 0 && (errno == ENOSYS || errno == EPERM)) gNoXattrAt = true;
-  return n;
 }
 
 bool ProcFdAvailable() {
@@ -346,17 +337,6 @@ void FolderItem::Impl::readXattrIn(int dirFd, QByteArrayView dirPath, const char
   hasXattr = parseUnixSeconds(buf, n, &xattrTime);
 }
 
-// The attribute read by name inside the open folder. Only an answer that says what the item holds
-// (a value, or no such attribute) is kept; on any other failure ensureXattr asks by path later.
-void FolderItem::Impl::readXattr(int dirFd, const char* at) {
-  char buf[32];
-  const ssize_t n = getXattrAt(dirFd, at, buf, sizeof buf);
-  if (n < 0 && errno != ENODATA && errno != ENOTSUP && errno != ERANGE) return;
-  if (n < 0 && errno == ENOTSUP) noXattrFs = true;
-  xattrDone = true;
-  hasXattr = parseUnixSeconds(buf, n, &xattrTime);
-}
-
 void FolderItem::Impl::ensureListing() {
   if (listed) return;
   dropListing();
@@ -366,11 +346,12 @@ void FolderItem::Impl::ensureListing() {
   // O_NOFOLLOW: should the folder have been swapped for a link since lstat, it is not entered.
   const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) { setListError(systemError(errno)); return; }
-  listFrom(fd, !gNoXattrAt && !gSeamNoXattrAt);
+  listFrom(fd);
 }
 
-// Reads the children of the folder open as fd (taken over and closed).
-void FolderItem::Impl::listFrom(int fd, bool withXattr) {
+// Reads the children of the folder open as fd (taken over and closed). Their creation-date
+// attribute is left until someone asks for it: a list shows a screenful of them at a time.
+void FolderItem::Impl::listFrom(int fd) {
   UniqueDir dir(::fdopendir(fd));
   if (!dir) { setListError(systemError(errno)); ::close(fd); return; }
   std::vector<std::shared_ptr<Impl>>& children = more().children;
@@ -391,20 +372,41 @@ void FolderItem::Impl::listFrom(int fd, bool withXattr) {
   // Whoever lists a folder reads its children next: their status is read now, by name from
   // the folder just opened, never following a link.
   const int at = ::dirfd(dir.get());
-  for (const auto& child : children) {
-    child->readStat(at, child->native.constData() + skip);
-    if (withXattr && child->exists && !gNoXattrAt)
-      child->readXattr(at, child->native.constData() + skip);
-  }
-  // Sorted by the names as shown, each decoded once.
-  std::vector<std::pair<QString, std::shared_ptr<Impl>>> named;
+  for (const auto& child : children) child->readStat(at, child->native.constData() + skip);
+  // Sorted by the names as shown, ignoring case. Plain ASCII names, by far the most common,
+  // compare as they are; any other name is decoded once.
+  struct Named {
+    std::shared_ptr<Impl> item;
+    QString decoded;   // null for a plain ASCII name
+    const char* bytes() const { return item->native.constData() + item->nameStart; }
+    QString text() const { return decoded.isNull() ? QString::fromLatin1(bytes()) : decoded; }
+  };
+  std::vector<Named> named;
   named.reserve(children.size());
-  for (auto& child : children) named.emplace_back(child->name(), std::move(child));
-  std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
-    const int c = a.first.compare(b.first, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a.second->native < b.second->native;
+  for (auto& child : children) {
+    Named& n = named.emplace_back(Named{std::move(child), {}});
+    for (const char* c = n.bytes(); *c; ++c) {
+      if (static_cast<unsigned char>(*c) >= 0x80) {
+        n.decoded = n.item->name();
+        break;
+      }
+    }
+  }
+  std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
+    int c = 0;
+    if (a.decoded.isNull() && b.decoded.isNull()) {
+      // What QString's case-insensitive comparison gives for ASCII: letters folded to lower case.
+      const auto fold = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch + ('a' - 'A')) : ch; };
+      const char* x = a.bytes();
+      const char* y = b.bytes();
+      while (*x && fold(*x) == fold(*y)) ++x, ++y;
+      c = int(static_cast<unsigned char>(fold(*x))) - int(static_cast<unsigned char>(fold(*y)));
+    } else {
+      c = a.text().compare(b.text(), Qt::CaseInsensitive);
+    }
+    return c != 0 ? c < 0 : a.item->native < b.item->native;
   });
-  for (size_t k = 0; k < named.size(); ++k) children[k] = std::move(named[k].second);
+  for (size_t k = 0; k < named.size(); ++k) children[k] = std::move(named[k].item);
 }
 
 FolderItem::FolderItem(const QString& path) {
@@ -495,11 +497,13 @@ bool FolderItem::UnixDates(qint64* modified, qint64* created) const {
   Impl& i = impl();
   i.ensureStat();
   if (!i.exists) {
-    *modified = *created = Date::FromTotalSeconds(0).ToUnixTime();
+    *modified = Date::FromTotalSeconds(0).ToUnixTime();
+    if (created) *created = *modified;
     return false;
   }
-  i.ensureXattr();
   *modified = i.mtime;
+  if (!created) return true;
+  i.ensureXattr();
   *created = i.hasXattr ? i.xattrTime : (i.hasBirth ? i.btime : i.mtime);
   return true;
 }
@@ -632,7 +636,7 @@ bool FolderItem::ReadListing(FolderAccess& access, QString* error) {
   } else {
     const int fd = ::openat(self, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) i.setListError(systemError(errno));
-    else i.listFrom(fd, false);
+    else i.listFrom(fd);
   }
   const QString listError = i.listError();
   setError(error, listError);

@@ -80,7 +80,8 @@ public:
   Date CreationDate() const;
   Date ModificationDate() const;
   // The same two dates as Unix seconds, without the turn into local time that a Date costs;
-  // false, with both at FirstDate, when the item does not exist.
+  // false, with both at FirstDate, when the item does not exist. The creation date, which may
+  // need a read of its own, only when created is given.
   bool UnixDates(qint64* modified, qint64* created) const;
   // Write through the folder's descriptor (access's, or one opened for this call), then verify
   // by reading back. On failure returns false and sets *error to the system's message, a plain

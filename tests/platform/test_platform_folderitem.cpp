@@ -94,8 +94,27 @@ private slots:
     QCOMPARE(dir.Count(), 7);
   }
 
-  // A listed child's status and creation date are read by name inside its folder: they must
-  // match what a new item read by its whole path says, links and FIFOs included.
+  // Names in the order the list shows them, case ignored as QString ignores it, whether the
+  // names are plain ASCII or not: punctuation between the cases, digits, accents, names equal
+  // but for case (then by their bytes).
+  void listingOrderIgnoresCase() {
+    TempTree t;
+    const QStringList names = {"_x", "Ab", "ab", "aB", "Zeta", "[x", "\u00e9t\u00e9", "\u00c9mile",
+                               "e", "f", "10", "9", "~", "a b", "a-b"};
+    for (const QString& n : names) t.File("dir/" + n);
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+      const int c = a.compare(b, Qt::CaseInsensitive);
+      return c != 0 ? c < 0 : QFile::encodeName(a) < QFile::encodeName(b);
+    });
+    FolderItem dir(t.Path("dir"));
+    QStringList listed;
+    for (int i = 1; i <= dir.Count(); ++i) listed << dir.TrueItem(i).Name();
+    QCOMPARE(listed, expected);
+  }
+
+  // A listed child's status is read by name inside its folder, its creation date when asked
+  // for: they must match what a new item read by its whole path says, links and FIFOs included.
   void listedChildrenReadAsByPath() {
     TempTree t;
     t.File("dir/plain", "x");
