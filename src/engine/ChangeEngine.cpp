@@ -1,5 +1,7 @@
 #include "engine/ChangeEngine.h"
 
+#include <QVarLengthArray>
+
 #include <limits>
 #include <optional>
 
@@ -83,7 +85,8 @@ public:
     if (mItem.Reread(mAccess, &readWhy) && !SameInstant(Get(creation), old))
       Write(creation, old, nullptr);
     while (!mUndo.isEmpty()) {
-      const auto [field, date] = mUndo.takeLast();
+      const auto [field, date] = mUndo.last();
+      mUndo.removeLast();
       Write(field, date, nullptr);
     }
     // Each write above says how it went; what counts is what the item holds now.
@@ -133,7 +136,8 @@ private:
   const Date mOldModification;
   std::optional<Date> mNewCreation;
   std::optional<Date> mNewModification;
-  QList<std::pair<bool, Date>> mUndo;
+  // An item takes at most three writes: kept in place, not on the heap, once per item.
+  QVarLengthArray<std::pair<bool, Date>, 4> mUndo;
   bool mPutBack = true;
 };
 

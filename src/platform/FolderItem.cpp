@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -552,9 +553,10 @@ bool FolderItem::SetCreationDate(const Date& date, QString* error, FolderAccess*
   const int dir = folders.Folder(parent, &why);
   if (dir < 0) { setError(error, why); return false; }
   const qint64 t = date.ToUnixTime();
-  QByteArray value = QByteArray::number(t);
+  char value[24];   // decimal, no terminating NUL
+  const size_t length = size_t(std::to_chars(value, value + sizeof value, t).ptr - value);
   const int fault = InjectedFault(i.native, true);
-  const ssize_t rc = fault ? -1 : CreationXattr(true, dir, parent, i.nameAt(), value.data(), size_t(value.size()));
+  const ssize_t rc = fault ? -1 : CreationXattr(true, dir, parent, i.nameAt(), value, length);
   const int err = fault ? fault : errno;
   if (rc != 0) {
     i.readStat(dir, i.nameAt());
