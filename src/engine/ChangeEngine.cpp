@@ -31,8 +31,9 @@ void ApplyDatePart(Date& x, const Snapshot& snap) {
       break;
     case DateTimeMode::Offset:
       AddSeconds(x, snap.dayOffset);
-      x.SetMonth(Saturate32(qint64(x.Month()) + snap.dMonth));
-      x.SetYear(Saturate32(qint64(x.Year()) + snap.dYear));
+      // A month or year offset of 0 changes nothing; skipping it saves taking the date apart.
+      if (snap.dMonth != 0) x.SetMonth(Saturate32(qint64(x.Month()) + snap.dMonth));
+      if (snap.dYear != 0) x.SetYear(Saturate32(qint64(x.Year()) + snap.dYear));
       break;
     case DateTimeMode::CurrentSystem:
       x.SetYMD(snap.dNow.Year(), snap.dNow.Month(), snap.dNow.Day());

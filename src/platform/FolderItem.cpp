@@ -650,6 +650,8 @@ QString FolderAccess::ReplacedByLinkText() {
 }
 
 int FolderAccess::Folder(QByteArrayView path, QString* error) {
+  // Most often the folder of the item before.
+  if (!mOpen.empty() && mOpen.back().path == path) return mOpen.back().fd.get();
   // Keep only the ancestors of the folder asked for; the deepest one is where the walk starts.
   while (!mOpen.empty() && !IsSameOrAncestor(mOpen.back().path, path)) mOpen.pop_back();
   if (!mOpen.empty() && mOpen.back().path == path) return mOpen.back().fd.get();

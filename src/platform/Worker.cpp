@@ -12,6 +12,7 @@ struct Worker::State {
   bool draining = false;                // Wait: yields cost nothing until the body ends
   quint64 generation = 0;               // a queued slice of an older generation does nothing
   SteadyClock::time_point sliceStart;
+  unsigned pointsUnlooked = 0;          // yield points passed since the clock was read
 };
 
 namespace {
@@ -124,6 +125,12 @@ void Worker::Wait() {
 bool Worker::YieldAwaiter::await_ready() const noexcept {
   State* s = gCurrent;
   if (!s || s->draining) return true;
+  if (gSliceMs == 0) return false;
+  // A yield point comes after every item, and reading the clock costs about as much as a cheap
+  // item: it is looked at every few points.
+  constexpr unsigned PointsPerLook = 8;
+  if (++s->pointsUnlooked < PointsPerLook) return true;
+  s->pointsUnlooked = 0;
   return SteadyClock::now() - s->sliceStart < std::chrono::milliseconds(gSliceMs);
 }
 
