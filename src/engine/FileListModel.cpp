@@ -56,7 +56,7 @@ FileListModel::~FileListModel() = default;
 const FileListModel::StoredRow& FileListModel::At(int row) const {
   if (row < 0 || row >= ListCount())
     throw OutOfBoundsException(QString("File list row %1 of %2").arg(row).arg(ListCount()));
-  return mRows[size_t(row)];
+  return mRows[mHidden + size_t(row)];
 }
 
 QString FileListModel::DateCell(const StoredRow& r, int column) {
@@ -106,7 +106,7 @@ QString FileListModel::Cell(int row, int column) const {
 
 void FileListModel::SetCell(int row, int column, const QString& text) {
   At(row);  // bounds check
-  StoredRow& r = mRows[size_t(row)];
+  StoredRow& r = mRows[mHidden + size_t(row)];
   // A null text would read as "format the stored date".
   const QString value = text.isNull() ? QString("") : text;
   switch (column) {
@@ -123,7 +123,7 @@ void FileListModel::SetCell(int row, int column, const QString& text) {
 
 void FileListModel::SetDates(int row, const QString& modified, const QString& created) {
   At(row);
-  StoredRow& r = mRows[size_t(row)];
+  StoredRow& r = mRows[mHidden + size_t(row)];
   CellTexts& t = Texts(r);
   t.modified = modified.isNull() ? QString("") : modified;
   t.created = created.isNull() ? QString("") : created;
@@ -136,7 +136,7 @@ void FileListModel::SetDates(const std::vector<RowDates>& rows) {
   shown.reserve(rows.size());
   for (const RowDates& d : rows) {
     At(d.row);
-    StoredRow& r = mRows[size_t(d.row)];
+    StoredRow& r = mRows[mHidden + size_t(d.row)];
     r.modified = d.modified;
     r.created = d.created;
     r.createdKnown = true;
@@ -240,38 +240,46 @@ void FileListModel::RemoveBlocks(std::vector<std::pair<int, int>> wanted) {
   }
 
   beginResetModel();
-  std::deque<StoredRow>& removed = mRemoved.emplace_back();
+  std::vector<FolderItem>& removed = mRemovedItems.emplace_back();
   size_t out = 0;
   size_t next = 0;  // index into blocks
-  for (size_t in = 0; in < mRows.size(); ++in) {
+  const size_t count = size_t(ListCount());
+  for (size_t in = 0; in < count; ++in) {
     while (next < blocks.size() && size_t(blocks[next].second) < in) ++next;
     if (next < blocks.size() && size_t(blocks[next].first) <= in) {
-      removed.push_back(std::move(mRows[in]));
+      removed.push_back(std::move(mRows[mHidden + in].item));
       continue;
     }
-    if (out != in) mRows[out] = std::move(mRows[in]);
+    if (out != in) mRows[mHidden + out] = std::move(mRows[mHidden + in]);
     ++out;
   }
-  mRows.resize(out);
+  mRows.resize(mHidden + out);
   mAnnounced = ListCount();
   endResetModel();
   ScheduleSweep();
 }
 
 void FileListModel::Bury(size_t first, size_t last) {
-  if (first == 0 && last == mRows.size()) {
-    mRemoved.push_back(std::move(mRows));
+  if (first == 0 && last == size_t(ListCount())) {
+    mRemovedLists.push_back(std::move(mRows));
     mRows.clear();   // a moved-from deque is valid but unspecified
+    mHidden = 0;
     return;
   }
-  std::deque<StoredRow>& removed = mRemoved.emplace_back();
-  std::move(mRows.begin() + qsizetype(first), mRows.begin() + qsizetype(last),
-            std::back_inserter(removed));
-  mRows.erase(mRows.begin() + qsizetype(first), mRows.begin() + qsizetype(last));
+  if (first == 0) {
+    // The top of the list: the rows stay where they are, out of sight, until swept.
+    mHidden += last;
+    return;
+  }
+  // Only the items own much; the rest of a row goes at once.
+  std::vector<FolderItem>& removed = mRemovedItems.emplace_back();
+  removed.reserve(last - first);
+  for (size_t r = first; r < last; ++r) removed.push_back(std::move(mRows[mHidden + r].item));
+  mRows.erase(mRows.begin() + qsizetype(mHidden + first), mRows.begin() + qsizetype(mHidden + last));
 }
 
 void FileListModel::ScheduleSweep() {
-  if (mSweepPending || mRemoved.empty()) return;
+  if (mSweepPending || (mHidden == 0 && mRemovedLists.empty() && mRemovedItems.empty())) return;
   mSweepPending = true;
   QTimer::singleShot(0, this, &FileListModel::Sweep);
 }
@@ -280,17 +288,25 @@ void FileListModel::Sweep() {
   mSweepPending = false;
   QElapsedTimer slice;
   slice.start();
-  while (!mRemoved.empty() && slice.elapsed() < SweepSliceMs) {
-    std::deque<StoredRow>& rows = mRemoved.front();
+  while (mHidden > 0 && slice.elapsed() < SweepSliceMs) {
+    for (int i = 0; i < 512 && mHidden > 0; ++i, --mHidden) mRows.pop_front();
+  }
+  while (!mRemovedLists.empty() && slice.elapsed() < SweepSliceMs) {
+    std::deque<StoredRow>& rows = mRemovedLists.front();
     for (int i = 0; i < 512 && !rows.empty(); ++i) rows.pop_front();
-    if (rows.empty()) mRemoved.pop_front();
+    if (rows.empty()) mRemovedLists.pop_front();
+  }
+  while (!mRemovedItems.empty() && slice.elapsed() < SweepSliceMs) {
+    std::vector<FolderItem>& items = mRemovedItems.front();
+    for (int i = 0; i < 512 && !items.empty(); ++i) items.pop_back();
+    if (items.empty()) mRemovedItems.pop_front();
   }
   ScheduleSweep();
 }
 
 void FileListModel::Clear() {
   beginResetModel();
-  Bury(0, mRows.size());
+  Bury(0, size_t(ListCount()));
   mAnnounced = 0;
   endResetModel();
   ScheduleSweep();
@@ -334,7 +350,7 @@ int FileListModel::columnCount(const QModelIndex& parent) const {
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= mAnnounced) return {};
   if (role != Qt::DisplayRole) return {};
-  const StoredRow& r = mRows[size_t(index.row())];
+  const StoredRow& r = mRows[mHidden + size_t(index.row())];
   switch (index.column()) {
   case NameColumn: return NameCell(r);
   case ModifiedColumn:

@@ -40,7 +40,7 @@ public:
   ~FileListModel() override;
 
   // ---- Row access (every appended row, announced or not) ----
-  int ListCount() const { return int(mRows.size()); }
+  int ListCount() const { return int(mRows.size() - mHidden); }
   int LastIndex() const { return ListCount() - 1; }
   // All of a row's fields; each accessor throws OutOfBoundsException for a row not there.
   FileListRow Row(int row) const;
@@ -127,7 +127,10 @@ private:
 
   // A deque: appending never moves the rows already read.
   std::deque<StoredRow> mRows;
-  std::list<std::deque<StoredRow>> mRemoved;   // waiting to be freed
+  size_t mHidden = 0;   // removed rows at the front of mRows, not yet freed
+  // Waiting to be freed: whole lists, and the items of rows removed from a list that stays.
+  std::list<std::deque<StoredRow>> mRemovedLists;
+  std::list<std::vector<FolderItem>> mRemovedItems;
   bool mSweepPending = false;
   int mAnnounced = 0;          // rows the views know of
   bool mFlushPending = false;

@@ -138,6 +138,27 @@ private slots:
     QCOMPARE(model.ListCount(), remaining.size() + 1);
   }
 
+  // Rows removed from the top one after the other, with rows added in between, before and
+  // after the removed ones are let go of.
+  void removeFromTheTopRepeatedly() {
+    CheckedModel model;
+    for (const QString& name : RowNames(10)) model.AddRow(NamedRow(name));
+    model.Flush();
+    model.RemoveBlocks({{0, 2}});
+    model.RemoveBlocks({{0, 0}, {5, 5}});
+    model.AddRow(NamedRow("new"));
+    model.Flush();
+    QCOMPARE(Names(model), (QStringList{"r4", "r5", "r6", "r7", "r9", "new"}));
+    QCoreApplication::processEvents();
+    model.RemoveBlocks({{0, 1}});
+    QCOMPARE(Names(model), (QStringList{"r6", "r7", "r9", "new"}));
+    QCOMPARE(model.Cell(3, 0), QString("new"));
+    QCoreApplication::processEvents();
+    QCOMPARE(model.ListCount(), 4);
+    model.Clear();
+    QCOMPARE(model.ListCount(), 0);
+  }
+
   // Rows still waiting for their batch are removed as well, and the views stay consistent.
   void removeIncludesUnannouncedRows() {
     CheckedModel model;
