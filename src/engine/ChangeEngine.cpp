@@ -272,13 +272,15 @@ void ApplyTurn(FolderItem& item, Run& run, Turn& turn) {
 // The folder takes the modification date of its newest direct child that is visible and no
 // alias. Yields after each child; a Cancel seen during the scan leaves the folder unwritten.
 Task FoldersToNewestTurn(FolderItem& item, Run& run, Host& host, Turn& turn, bool& cancelled) {
-  // A fresh listing, so a subfolder written a moment ago is seen with its new date.
-  item.ReadListing(run.access);
+  // A fresh listing, so a subfolder written a moment ago is seen with its new date. Each
+  // child's status is read in the scan, which yields after each one: a folder of ten thousand
+  // items does not hold up the window while it is listed.
+  item.ReadListing(run.access, nullptr, false);
   FolderItem best;
   Date bestDate = item.ModificationDate();
   for (int k = 1; k <= item.Count(); ++k) {
     FolderItem child = item.TrueItem(k);
-    if (child && !child.Alias() && child.Visible() && child.Exists()) {
+    if (child && child.ReadStatus(run.access) && !child.Alias() && child.Visible()) {
       const Date m = child.ModificationDate();
       // Compared as instants: in the repeated autumn hour the later wall-clock time need not
       // be the newer one.

@@ -83,7 +83,7 @@ struct FolderItem::Impl {
   void ensureXattr();
   void readXattrIn(int dirFd, QByteArrayView dirPath, const char* at);
   void ensureListing();
-  void listFrom(int dirFd);
+  void listFrom(int dirFd, bool status = true);
   QString name() const { return QFile::decodeName(native.constData() + nameStart); }
   // The folder holding the item and the item's name inside it ("/" is "." inside "/").
   QByteArrayView parentPath() const {
@@ -350,9 +350,10 @@ void FolderItem::Impl::ensureListing() {
   listFrom(fd);
 }
 
-// Reads the children of the folder open as fd (taken over and closed). Their creation-date
-// attribute is left until someone asks for it: a list shows a screenful of them at a time.
-void FolderItem::Impl::listFrom(int fd) {
+// Reads the children of the folder open as fd (taken over and closed), with their status
+// unless told otherwise. Their creation-date attribute is left until someone asks for it: a
+// list shows a screenful of them at a time.
+void FolderItem::Impl::listFrom(int fd, bool status) {
   UniqueDir dir(::fdopendir(fd));
   if (!dir) { setListError(systemError(errno)); ::close(fd); return; }
   std::vector<std::shared_ptr<Impl>>& children = more().children;
@@ -373,7 +374,8 @@ void FolderItem::Impl::listFrom(int fd) {
   // Whoever lists a folder reads its children next: their status is read now, by name from
   // the folder just opened, never following a link.
   const int at = ::dirfd(dir.get());
-  for (const auto& child : children) child->readStat(at, child->native.constData() + skip);
+  if (status)
+    for (const auto& child : children) child->readStat(at, child->native.constData() + skip);
   // Sorted by the names as shown, ignoring case. Plain ASCII names, by far the most common,
   // compare as they are; any other name is decoded once.
   struct Named {
@@ -627,7 +629,21 @@ bool FolderItem::Reread(FolderAccess& access, QString* error) {
   return true;
 }
 
-bool FolderItem::ReadListing(FolderAccess& access, QString* error) {
+bool FolderItem::ReadStatus(FolderAccess& access) {
+  Impl& i = impl();
+  QString why;
+  const int dir = access.Folder(i.parentPath(), &why);
+  if (dir < 0) {
+    i.statDone = true;
+    i.exists = false;
+    i.setStatError(why);
+    return false;
+  }
+  i.readStat(dir, i.nameAt());
+  return i.exists;
+}
+
+bool FolderItem::ReadListing(FolderAccess& access, QString* error, bool status) {
   Impl& i = impl();
   i.dropListing();
   i.listed = true;
@@ -638,7 +654,7 @@ bool FolderItem::ReadListing(FolderAccess& access, QString* error) {
   } else {
     const int fd = ::openat(self, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) i.setListError(systemError(errno));
-    else i.listFrom(fd);
+    else i.listFrom(fd, status);
   }
   const QString listError = i.listError();
   setError(error, listError);

@@ -104,8 +104,13 @@ public:
   // the item is gone or cannot be reached through the folders it was listed in (a folder on its
   // path, or the listed folder itself, is a link now). Drops a cached listing.
   bool Reread(FolderAccess& access, QString* error = nullptr);
-  // Lists a folder's children anew through access (their status read from the open folder).
-  bool ReadListing(FolderAccess& access, QString* error = nullptr);
+  // Lists a folder's children anew through access, their status read from the open folder;
+  // without status, that is left to ReadStatus, so a caller going through a large folder can
+  // yield between its children.
+  bool ReadListing(FolderAccess& access, QString* error = nullptr, bool status = true);
+  // Re-reads the item's status (not its creation date) by name inside its folder, through
+  // access; false when it is gone or cannot be reached that way.
+  bool ReadStatus(FolderAccess& access);
   // The last read error (status or listing), empty when none.
   QString LastError() const;
 

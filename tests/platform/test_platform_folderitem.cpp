@@ -151,6 +151,31 @@ private slots:
     QVERIFY(!sub.Exists());
   }
 
+  // A listing without status leaves each child's status to ReadStatus, read by name inside
+  // the folder: the same answers, and a child gone since the listing says so.
+  void listingWithoutStatus() {
+    TempTree t;
+    t.File("dir/plain", "x");
+    t.Folder("dir/sub");
+    t.Link("dir/link", t.Path("dir/plain"));
+    t.File("dir/gone", "x");
+    QVERIFY(t.SetModified("dir/plain", 1000000000));
+    FolderItem dir(t.Path("dir"));
+    FolderAccess access;
+    QVERIFY(dir.ReadListing(access, nullptr, false));
+    QCOMPARE(dir.Count(), 4);
+    QVERIFY(QFile::remove(t.Path("dir/gone")));
+    QStringList seen;
+    for (int k = 1; k <= dir.Count(); ++k) {
+      FolderItem child = dir.TrueItem(k);
+      const bool there = child.ReadStatus(access);
+      seen << QString("%1:%2%3%4").arg(child.Name()).arg(there).arg(child.Directory()).arg(child.Alias());
+    }
+    QCOMPARE(seen, (QStringList{"gone:000", "link:101", "plain:100", "sub:110"}));
+    FolderItem plain = dir.TrueItem(3);
+    QCOMPARE(plain.ModificationDate().ToUnixTime(), qint64(1000000000));
+  }
+
   void oddNames() {
     TempTree t;
     t.Folder("dir");
