@@ -41,18 +41,23 @@ bool ListOne(const FolderItem& item, const Filters& filters, int depth, Sink& si
   return isFolder && filters.contents;
 }
 
-// The children of a folder whose own row is done.
+// The children of a folder whose own row is done. The folder is opened through the folders
+// above it, as a run reaches them, and each child's status is read by name inside it, one
+// child at a time with a yield after each: a folder of ten thousand items does not hold up
+// the window while it is listed.
 Task ReadContents(FolderItem folder, Filters filters, int depth, Sink& sink,
-                  Unreadable& unreadable) {
+                  Unreadable& unreadable, FolderAccess& access) {
   // The folder is listed once; its listing is sorted, so the order is stable.
+  folder.ReadListing(access, nullptr, false);
   const int count = folder.Count();
   if (!folder.LastError().isEmpty()) unreadable.Note(folder, folder.LastError());
   for (int k = 1; k <= count; ++k) {
     FolderItem child = folder.TrueItem(k);
+    if (child) child.ReadStatus(access);
     // Only a folder to go into takes a walk of its own: a coroutine per file would cost more
     // than listing the file.
     if (ListOne(child, filters, depth + 1, sink, unreadable))
-      co_await ReadContents(std::move(child), filters, depth + 1, sink, unreadable);
+      co_await ReadContents(std::move(child), filters, depth + 1, sink, unreadable, access);
     if (sink.Cancelled()) break;
     co_await Worker::Yield();
   }
@@ -63,8 +68,9 @@ Task ReadContents(FolderItem folder, Filters filters, int depth, Sink& sink,
 }  // namespace
 
 Task ReadItem(FolderItem item, Filters filters, int depth, Sink& sink, Unreadable& unreadable) {
+  FolderAccess access;
   if (ListOne(item, filters, depth, sink, unreadable))
-    co_await ReadContents(std::move(item), filters, depth, sink, unreadable);
+    co_await ReadContents(std::move(item), filters, depth, sink, unreadable, access);
 }
 
 }  // namespace Intake
