@@ -343,6 +343,10 @@ void winMain::ConfigureControls() {
   btnDelete->SetBackdrop(cross().toImage());
 
   lFiles->setModel(mFileModel);
+  // The bar's busy animation repaints it many times a second while a worker runs; filled with
+  // the window's own colour it is opaque, so the window and the controls behind it are not
+  // painted again each time.
+  prProg->setAutoFillBackground(true);
 }
 
 // Check boxes and radio buttons raise their Action on every change of their value, also one
