@@ -515,6 +515,30 @@ private slots:
 
   // A refused item and a link that takes the modification date but keeps no creation date:
   // both named in one plain message at the end.
+  // Folders to newest over folders listed each with its file: every folder row ends selected,
+  // the files not, even with more scattered rows than the list shows live during the run.
+  void foldersToNewestSelectsEveryFolderRow() {
+    QStringList paths;
+    QList<int> folderRows;
+    for (int i = 0; i < 300; ++i) {
+      const QString folder = QString("fn%1").arg(i, 3, 10, QChar('0'));
+      QVERIFY(QDir(mDir.path()).mkpath(folder));
+      folderRows << int(paths.size());
+      paths << mDir.filePath(folder);
+      paths << MakeFile(folder + "/f", At(2010, 1, 1), At(2011, 1, 1 + i % 28));
+    }
+    List(paths);
+    App::instance()->Pref_ShowWarning = false;
+    w->Run(RunKind::FoldersToNewest);
+    WaitForRun();
+    QCOMPARE(w->lFiles->SelectedRows(), folderRows);
+    QCOMPARE(FolderItem(paths[0]).ModificationDate().SQLDateTime(), At(2011, 1, 1).SQLDateTime());
+    QCOMPARE(w->fileModel()->Cell(598, FileListModel::ModifiedColumn),
+             At(2011, 1, 1 + 299 % 28).SQLDateTime());
+    for (const QString& p : paths) QFile::remove(p);
+    for (int r : folderRows) QDir().rmdir(paths[r]);
+  }
+
   void refusedItemReportedAtTheEnd() {
     const QString good = MakeFile("good", At(2010, 1, 1), At(2011, 1, 1));
     const QString bad = MakeFile("bad", At(2010, 1, 1), At(2011, 1, 1));
