@@ -58,17 +58,14 @@ public:
   }
   bool Cancelled() const override { return mW->Cancel; }
 
-  // Shows what the run did since the last flush; at the end of the run, all of it.
-  void Flush(bool end = false) {
+  // Shows what the run did since the last flush.
+  void Flush() {
     mScheduled = false;
     if (!mCells.empty()) {
       mW->fileModel()->SetDates(mCells);
       mCells.clear();
     }
-    // Scattered rows (folders to newest over a large tree) make a block each, and every cell
-    // the list paints asks the selection about each block: past a few hundred blocks they are
-    // selected once, when the run ends, instead of at every update.
-    if (mSelectionChanged && (end || mSelected.size() <= MaxLiveBlocks)) {
+    if (mSelectionChanged) {
       mSelectionChanged = false;
       // The whole selection of the run so far, each block of rows as one range: adding a range
       // per flush instead would leave the selection model with thousands of ranges, which
@@ -106,7 +103,6 @@ private:
   }
 
   static constexpr int FlushIntervalMs = 100;
-  static constexpr size_t MaxLiveBlocks = 256;
   std::vector<FileListModel::RowDates> mCells;
 
   winMain* mW;
@@ -180,7 +176,7 @@ Task winMain::threadChangeDate_Run(RunKind kind, ChangeEngine::Snapshot snap) {
   {
     RunWindowHost host(this);
     co_await ChangeEngine::RunChange(kind, snap, host, result);
-    host.Flush(true);
+    host.Flush();
   }
 
   ShowWorkerRunning(false);
