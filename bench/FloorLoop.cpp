@@ -10,6 +10,7 @@
 // after every single write, as a run keeps it. How far the program stays above this loop is
 // the program's own cost.
 #include "BenchContext.h"
+#include "platform/XattrAt.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,23 +28,10 @@
 #include <unistd.h>
 #include <vector>
 
-#ifndef SYS_setxattrat
-#define SYS_setxattrat 463
-#endif
-#ifndef SYS_getxattrat
-#define SYS_getxattrat 464
-#endif
-
 namespace {
 
 constexpr const char* Attribute = "user.datovane.creationdate";
 constexpr qint64 OneDay = 86400;
-
-struct XattrArgs {
-  quint64 value;
-  quint32 size;
-  quint32 flags;
-};
 
 // One folder and the names of the listed items directly inside it.
 struct FolderWork {
@@ -107,8 +95,7 @@ private:
     char buf[32];
     ssize_t n;
     if (!mNoAttrAt) {
-      XattrArgs args{quint64(quintptr(buf)), quint32(sizeof buf), 0};
-      n = ::syscall(SYS_getxattrat, dir, at, AT_SYMLINK_NOFOLLOW, Attribute, &args, sizeof args);
+      n = XattrAt(false, dir, at, Attribute, buf, sizeof buf);
       if (n < 0 && (errno == ENOSYS || errno == EPERM)) mNoAttrAt = true;
     }
     if (mNoAttrAt) n = ::lgetxattr((folder + '/' + at).c_str(), Attribute, buf, sizeof buf);
@@ -124,8 +111,7 @@ private:
     const int len = std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(value));
     long rc;
     if (!mNoAttrAt) {
-      XattrArgs args{quint64(quintptr(buf)), quint32(len), 0};
-      rc = ::syscall(SYS_setxattrat, dir, at, AT_SYMLINK_NOFOLLOW, Attribute, &args, sizeof args);
+      rc = XattrAt(true, dir, at, Attribute, buf, size_t(len));
       if (rc < 0 && (errno == ENOSYS || errno == EPERM)) mNoAttrAt = true;
     }
     if (mNoAttrAt) rc = ::lsetxattr((folder + '/' + at).c_str(), Attribute, buf, size_t(len), 0);

@@ -1,5 +1,6 @@
 #include "platform/FolderItem.h"
 #include "platform/Exceptions.h"
+#include "platform/XattrAt.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,27 +125,9 @@ bool parseUnixSeconds(const char* buf, ssize_t len, qint64* out) {
   return true;
 }
 
-// getxattrat and setxattrat (Linux 6.13) take an attribute by name inside an open folder; on
-// older kernels the folder is reached through /proc/self/fd, and without /proc by its whole path
-// once that path is checked to lead to the same folder.
-#if defined(__x86_64__) || defined(__aarch64__)
-#ifndef SYS_setxattrat
-#define SYS_setxattrat 463
-#endif
-#ifndef SYS_getxattrat
-#define SYS_getxattrat 464
-#endif
-#endif
-struct XattrArgs {
-  quint64 value;
-  quint32 size;
-  quint32 flags;
-};
-#ifdef SYS_getxattrat
-std::atomic<bool> gNoXattrAt{false};
-#else
-std::atomic<bool> gNoXattrAt{true};
-#endif
+// Where the kernel has no getxattrat, the folder is reached through /proc/self/fd, and without
+// /proc by its whole path once that path is checked to lead to the same folder.
+std::atomic<bool> gNoXattrAt{!kHaveXattrAt};
 std::atomic<bool> gNoOpenat2{false};
 std::atomic<int> gProcFd{-1};   // -1 not looked at yet, 0 missing, 1 there
 // Taken away by tests only.
@@ -162,16 +145,7 @@ int InjectedFault(const QByteArray& native, bool creation) {
 bool XattrAtAvailable() { return !gNoXattrAt && !gSeamNoXattrAt; }
 
 ssize_t XattrAtCall(bool set, int dirFd, const char* at, char* buf, size_t size) {
-#ifdef SYS_getxattrat
-  XattrArgs args{quint64(quintptr(buf)), quint32(size), 0};
-  return ssize_t(::syscall(set ? SYS_setxattrat : SYS_getxattrat, dirFd, at,
-                           AT_SYMLINK_NOFOLLOW, FolderItem::CreationDateAttribute, &args,
-                           sizeof args));
-#else
-  Q_UNUSED(set); Q_UNUSED(dirFd); Q_UNUSED(at); Q_UNUSED(buf); Q_UNUSED(size);
-  errno = ENOSYS;
-  return -1;
-#endif
+  return XattrAt(set, dirFd, at, FolderItem::CreationDateAttribute, buf, size);
 }
 
 bool ProcFdAvailable() {
