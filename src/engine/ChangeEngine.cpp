@@ -442,7 +442,11 @@ Task RunChange(RunKind kind, Snapshot snap, Host& host, Result& result, WriteObs
       result.cancelled = true;
       break;
     }
-    co_await Worker::Yield();
+    // A folder's turn lists it: the clock is worth a look after each one.
+    if (kind == RunKind::FoldersToNewest)
+      co_await Worker::YieldAfterLongStep();
+    else
+      co_await Worker::Yield();
   }
 }
 

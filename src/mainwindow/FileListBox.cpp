@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -22,12 +23,12 @@ QColor Rgb(unsigned rgb) { return QColor::fromRgb(QRgb(rgb)); }
 // Draws every cell itself: the list's look is fixed (zebra, separators, icons by kind).
 class FileListDelegate : public QStyledItemDelegate {
 public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit FileListDelegate(FileListBox* box) : QStyledItemDelegate(box), mBox(box) {}
 
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     const QRect r = option.rect;
-    const bool selected = option.state & QStyle::State_Selected;
+    const bool selected = (option.state & QStyle::State_Selected) || mBox->RunSelected(index.row());
     p->save();
 
     // Background: even rows tinted, the selection on top, the separator last.
@@ -95,6 +96,9 @@ public:
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return QSize(120, FileListBox::RowHeight);
   }
+
+private:
+  const FileListBox* mBox;
 };
 
 }  // namespace
@@ -267,6 +271,17 @@ void FileListBox::SetScrollPosition(int row) {
   // later); the scroll would stop at the old end of the list.
   updateGeometries();
   scrollTo(model()->index(row, 0), QAbstractItemView::PositionAtBottom);
+}
+
+void FileListBox::SetRunSelection(const std::map<int, int>* blocks) {
+  mRunSelection = blocks;
+  viewport()->update();
+}
+
+bool FileListBox::RunSelected(int row) const {
+  if (!mRunSelection || mRunSelection->empty()) return false;
+  auto it = mRunSelection->upper_bound(row);
+  return it != mRunSelection->begin() && std::prev(it)->second >= row;
 }
 
 QString FileListBox::Heading(int column) const {

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,10 @@ public:
   void SetScrollPosition(int row);
   QString Heading(int column) const;
   void SetHeading(int column, const QString& text);
+  // Rows a change run has selected so far, blocks first -> last, drawn as selected until the
+  // run hands them to the selection model at its end; null when no run is drawing any.
+  void SetRunSelection(const std::map<int, int>* blocks);
+  bool RunSelected(int row) const;
 
   // ---- Handlers; true means handled ----
   std::function<bool(const QString& key)> KeyDown;          // one-character key text
@@ -74,4 +79,5 @@ private:
   // The headings' own selection model, always empty (see setSelectionModel).
   QItemSelectionModel* mHeadingSelection = nullptr;
   QString mColumnWidths = "*,120,120";
+  const std::map<int, int>* mRunSelection = nullptr;
 };

@@ -11,11 +11,15 @@
 #include <QGroupBox>
 #include <QItemSelection>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <vector>
 
 // The run's view of the window. The re-read cells, selections, the scroll position and the
@@ -23,10 +27,13 @@
 // without a repaint or a selection merge per row, which would not scale to 100,000 rows.
 class RunWindowHost : public ChangeEngine::Host {
 public:
-  explicit RunWindowHost(winMain* w) : mW(w) {
-    if (QItemSelectionModel* sel = mW->lFiles->selectionModel()) mBase = sel->selection();
+  explicit RunWindowHost(winMain* w) : mW(w), mList(w->lFiles) {
+    mBase = mW->lFiles->SelectedBlocks();
+    mW->lFiles->SetRunSelection(&mSelected);
   }
-  ~RunWindowHost() override = default;
+  ~RunWindowHost() override {
+    if (mList) mList->SetRunSelection(nullptr);
+  }
 
   int RowCount() const override { return mW->fileModel()->ListCount(); }
   FolderItem RowItem(int row) const override { return mW->fileModel()->RowTag(row); }
@@ -37,13 +44,28 @@ public:
     Schedule();
   }
   void SelectRow(int row) override {
-    // Rows come in work-list order, top down or (folders) bottom up: they join the last block.
-    if (!mSelected.empty() && row == mSelected.back().second + 1)
-      mSelected.back().second = row;
-    else if (!mSelected.empty() && row == mSelected.back().first - 1)
-      mSelected.back().first = row;
-    else
-      mSelected.emplace_back(row, row);
+    // Joined with the block just above or below, so a run over neighbouring rows keeps one.
+    auto next = mSelected.upper_bound(row);
+    if (next != mSelected.begin()) {
+      auto before = std::prev(next);
+      if (before->second >= row) return;
+      if (before->second + 1 == row) {
+        before->second = row;
+        if (next != mSelected.end() && next->first == row + 1) {
+          before->second = next->second;
+          mSelected.erase(next);
+        }
+        mSelectionChanged = true;
+        Schedule();
+        return;
+      }
+    }
+    int last = row;
+    if (next != mSelected.end() && next->first == row + 1) {
+      last = next->second;
+      mSelected.erase(next);
+    }
+    mSelected.emplace(row, last);
     mSelectionChanged = true;
     Schedule();
   }
@@ -66,19 +88,11 @@ public:
       mCells.clear();
     }
     if (mSelectionChanged) {
+      // The list draws the run's rows as selected from the blocks themselves; the rows are
+      // handed to the selection model once, at the end. Handing them over at every update
+      // rebuilt every block, and scattered rows (folders to newest) make thousands of blocks.
       mSelectionChanged = false;
-      // The whole selection of the run so far, each block of rows as one range: adding a range
-      // per flush instead would leave the selection model with thousands of ranges, which
-      // every painted cell asks about. The ranges already span every column; asking the model
-      // to widen them to rows would compare each range with all the others.
-      if (QItemSelectionModel* sel = mW->lFiles->selectionModel()) {
-        FileListModel* m = mW->fileModel();
-        QItemSelection all = mBase;
-        for (const auto& [first, last] : mSelected)
-          all.append(QItemSelectionRange(m->index(first, 0),
-                                         m->index(last, FileListModel::ColumnCount - 1)));
-        sel->select(all, QItemSelectionModel::ClearAndSelect);
-      }
+      mW->lFiles->viewport()->update();
     }
     if (mScrollRow >= 0) {
       mW->lFiles->SetScrollPosition(mScrollRow);
@@ -90,6 +104,38 @@ public:
       mW->prProg->update();
       mMaximum = -1;
     }
+  }
+
+  // The rows the run selected join the selection it began with, in one step, as few ranges as
+  // there are separate blocks: a run over a selected list adds none. The ranges already span
+  // every column; asking the model to widen them to rows would compare each with all others.
+  void SelectRunRows() {
+    if (!mSelected.empty())
+      if (QItemSelectionModel* sel = mW->lFiles->selectionModel()) {
+        std::vector<std::pair<int, int>> blocks = mBase;
+        blocks.insert(blocks.end(), mSelected.begin(), mSelected.end());
+        std::sort(blocks.begin(), blocks.end());
+        FileListModel* m = mW->fileModel();
+        QItemSelection all;
+        int first = blocks.front().first;
+        int last = blocks.front().second;
+        const auto add = [&] {
+          all.append(QItemSelectionRange(m->index(first, 0),
+                                         m->index(last, FileListModel::ColumnCount - 1)));
+        };
+        for (const auto& [top, bottom] : blocks) {
+          if (top <= last + 1) {
+            last = std::max(last, bottom);
+          } else {
+            add();
+            first = top;
+            last = bottom;
+          }
+        }
+        add();
+        sel->select(all, QItemSelectionModel::ClearAndSelect);
+      }
+    mW->lFiles->SetRunSelection(nullptr);
   }
 
 private:
@@ -106,10 +152,11 @@ private:
   std::vector<FileListModel::RowDates> mCells;
 
   winMain* mW;
+  QPointer<FileListBox> mList;
   QObject mContext;
   bool mScheduled = false;
-  QItemSelection mBase;                         // the selection when the run began
-  std::vector<std::pair<int, int>> mSelected;   // blocks of rows the run selected
+  std::vector<std::pair<int, int>> mBase;       // the selected blocks when the run began
+  std::map<int, int> mSelected;                 // blocks of rows the run selected, first -> last
   bool mSelectionChanged = false;
   int mScrollRow = -1;
   int mMaximum = -1;
@@ -176,7 +223,12 @@ Task winMain::threadChangeDate_Run(RunKind kind, ChangeEngine::Snapshot snap) {
   {
     RunWindowHost host(this);
     co_await ChangeEngine::RunChange(kind, snap, host, result);
+    // The last item may have used up the slice (a folder of thousands of items), and handing
+    // over thousands of scattered rows takes one of its own: the end is shown in steps.
+    co_await Worker::YieldAfterLongStep();
     host.Flush();
+    host.SelectRunRows();
+    co_await Worker::YieldAfterLongStep();
   }
 
   ShowWorkerRunning(false);

@@ -129,7 +129,7 @@ bool Worker::YieldAwaiter::await_ready() const noexcept {
   // A yield point comes after every item, and reading the clock costs about as much as a cheap
   // item: it is looked at every few points.
   constexpr unsigned PointsPerLook = 8;
-  if (++s->pointsUnlooked < PointsPerLook) return true;
+  if (!lookNow && ++s->pointsUnlooked < PointsPerLook) return true;
   s->pointsUnlooked = 0;
   return SteadyClock::now() - s->sliceStart < std::chrono::milliseconds(gSliceMs);
 }

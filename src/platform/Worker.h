@@ -75,8 +75,11 @@ public:
     bool await_ready() const noexcept;
     void await_suspend(std::coroutine_handle<> h) noexcept;
     void await_resume() const noexcept {}
+    bool lookNow = false;
   };
   static YieldAwaiter Yield() { return {}; }
+  // The same, looking at the clock at once: for a point after a step that may be long.
+  static YieldAwaiter YieldAfterLongStep() { return {true}; }
 
   static void SetSliceMilliseconds(int ms);
 

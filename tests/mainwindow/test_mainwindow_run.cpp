@@ -210,6 +210,7 @@ private slots:
     const QString changed = At(2011, 1, 1, 1, 0, 0).SQLDateTime();
     QString captionDuringRun;
     bool groupsEnabledDuringRun = true;
+    bool firstRowDrawnSelected = false;
     bool clicked = false;
     int changedAtClick = 0;
     QTimer watch;
@@ -219,6 +220,7 @@ private slots:
       if (FolderItem(paths[5]).ModificationDate().SQLDateTime() != changed) return;
       captionDuringRun = w->pbGo->text();
       groupsEnabledDuringRun = w->GroupFiles->isEnabled();
+      firstRowDrawnSelected = w->lFiles->RunSelected(0);
       while (changedAtClick < paths.size() &&
              FolderItem(paths[changedAtClick]).ModificationDate().SQLDateTime() == changed)
         ++changedAtClick;
@@ -238,6 +240,9 @@ private slots:
     QVERIFY(clicked);
     QCOMPARE(captionDuringRun, QStringLiteral("Cancel"));
     QVERIFY(!groupsEnabledDuringRun);
+    // The list draws the run's rows as selected while it works, then the selection holds them.
+    QVERIFY(firstRowDrawnSelected);
+    QVERIFY(!w->lFiles->RunSelected(0));
     QVERIFY2(changedAtClick >= 6 && changedAtClick < 10, qPrintable(QString::number(changedAtClick)));
     QList<int> done;
     for (int i = 0; i < 10; ++i) {
@@ -516,7 +521,7 @@ private slots:
   // A refused item and a link that takes the modification date but keeps no creation date:
   // both named in one plain message at the end.
   // Folders to newest over folders listed each with its file: every folder row ends selected,
-  // the files not, even with more scattered rows than the list shows live during the run.
+  // the files not, hundreds of scattered rows.
   void foldersToNewestSelectsEveryFolderRow() {
     QStringList paths;
     QList<int> folderRows;
