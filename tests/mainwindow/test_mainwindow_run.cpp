@@ -74,6 +74,15 @@ class TestMainwindowRun : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!w->threadChangeDate.IsRunning(), 20000);
     QTest::qWait(1);  // the end message is posted to the event loop
   }
+  // A run that yields after every item, with `watch` acting between the items.
+  void RunWhileWatching(QTimer& watch, RunKind kind) {
+    Worker::SetSliceMilliseconds(0);
+    watch.start();
+    w->Run(kind);
+    WaitForRun();
+    watch.stop();
+    Worker::SetSliceMilliseconds(10);
+  }
   // Both dates, the time part only: one hour later.
   void OneHourLater() {
     w->chkCreationDate->setChecked(true);
@@ -367,15 +376,10 @@ private slots:
           return FolderItem(p).ModificationDate().SQLDateTime() == Date(newM).SQLDateTime();
         }));
     });
-    Worker::SetSliceMilliseconds(0);
     Seams::Script script;
     script.msgBoxAnswers = {MsgOK};
     Seams::ScriptGuard guard(script);
-    watch.start();
-    w->Run(RunKind::Apply);
-    WaitForRun();
-    watch.stop();
-    Worker::SetSliceMilliseconds(10);
+    RunWhileWatching(watch, RunKind::Apply);
 
     QCOMPARE(next, int(changes.size()));
     QVERIFY2(doneAtLast > 0 && doneAtLast < n, qPrintable(QString::number(doneAtLast)));
@@ -504,12 +508,7 @@ private slots:
         QTest::qSleep(105);   // longer than the list's update interval
       }
     });
-    Worker::SetSliceMilliseconds(0);
-    slow.start();
-    w->Run(RunKind::Apply);
-    WaitForRun();
-    slow.stop();
-    Worker::SetSliceMilliseconds(10);
+    RunWhileWatching(slow, RunKind::Apply);
     QCOMPARE(pauses, 3);
     QCOMPARE(w->lFiles->SelCount(), paths.size());
     // Row 0, made current at the start, and the run's block.
@@ -610,14 +609,9 @@ private slots:
       swapped = QDir(real + "/t").rename("b", "b.real") &&
                 ::symlink("../t.outside", QFile::encodeName(real + "/t/b").constData()) == 0;
     });
-    Worker::SetSliceMilliseconds(0);
     Seams::Script script;
     Seams::ScriptGuard guard(script);
-    watch.start();
-    w->Run(RunKind::Apply);
-    WaitForRun();
-    watch.stop();
-    Worker::SetSliceMilliseconds(10);
+    RunWhileWatching(watch, RunKind::Apply);
 
     QVERIFY(swapped);
     char buf[32];
