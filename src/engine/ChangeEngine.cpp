@@ -274,7 +274,9 @@ void ApplyTurn(FolderItem& item, Run& run, Turn& turn) {
 Task FoldersToNewestTurn(FolderItem& item, Run& run, Host& host, Turn& turn, bool& cancelled) {
   // A fresh listing, so a subfolder written a moment ago is seen with its new date. Each
   // child's status is read in the scan, which yields after each one: a folder of ten thousand
-  // items does not hold up the window while it is listed.
+  // items does not hold up the window while it is listed. Listing a folder of thousands of
+  // subfolders takes a while of its own: it starts on a fresh slice when this one is used up.
+  co_await Worker::YieldAfterLongStep();
   item.ReadListing(run.access, nullptr, false);
   FolderItem best;
   Date bestDate = item.ModificationDate();

@@ -74,9 +74,11 @@ void winMain::ShowWorkerRunning(bool running) {
     });
   }
   if (shortcut) shortcut->setEnabled(running);
+  // Hidden before it is reset: a shown bar repaints the whole window at once on a new value.
+  if (!running) prProg->setVisible(false);
   prProg->setMaximum(0);
   prProg->setValue(0);
-  prProg->setVisible(running);
+  if (running) prProg->setVisible(true);
   // Go was enabled for its Cancel role; the enable rules decide again what it is now.
   if (!running) UpdateGUI();
 }

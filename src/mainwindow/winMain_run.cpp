@@ -223,10 +223,12 @@ Task winMain::threadChangeDate_Run(RunKind kind, ChangeEngine::Snapshot snap) {
   {
     RunWindowHost host(this);
     co_await ChangeEngine::RunChange(kind, snap, host, result);
-    // The last item may have used up the slice (a folder of thousands of items), and handing
-    // over thousands of scattered rows takes one of its own: the end is shown in steps.
+    // The last item may have used up the slice (a folder of thousands of items); the last
+    // update of the list and handing over thousands of scattered rows each take one of their
+    // own: the end is shown in steps.
     co_await Worker::YieldAfterLongStep();
     host.Flush();
+    co_await Worker::YieldAfterLongStep();
     host.SelectRunRows();
     co_await Worker::YieldAfterLongStep();
   }
