@@ -330,60 +330,70 @@ void FolderItem::Impl::ensureListing() {
 void FolderItem::Impl::listFrom(int fd, bool status) {
   UniqueDir dir(::fdopendir(fd));
   if (!dir) { setListError(systemError(errno)); ::close(fd); return; }
-  std::vector<std::shared_ptr<Impl>>& children = more().children;
-  const qsizetype skip = native == "/" ? 1 : native.size() + 1;
+  // The names come first and are sorted; the children are then made in the order they are
+  // shown, so a pass over a large list walks memory front to back instead of in the folder's
+  // hash order, one cache miss per item.
+  struct Name {
+    qsizetype at;      // in names, NUL-terminated
+    qsizetype size;
+    QString decoded;   // null for a plain ASCII name
+  };
+  QByteArray names;
+  std::vector<Name> entries;
   errno = 0;
   while (struct dirent* e = ::readdir(dir.get())) {
     const char* n = e->d_name;
     if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0)) continue;
-    // Exactly as long as needed: a large tree keeps one of these per item.
     const qsizetype len = qsizetype(std::strlen(n));
-    QByteArray path(skip + len, Qt::Uninitialized);
-    std::memcpy(path.data(), native.constData(), size_t(skip - 1));
-    path[skip - 1] = '/';
-    std::memcpy(path.data() + skip, n, size_t(len));
-    children.push_back(std::make_shared<Impl>(std::move(path)));
+    entries.push_back({names.size(), len, {}});
+    names.append(n, len).append('\0');
   }
   if (errno != 0) setListError(systemError(errno));
-  // Whoever lists a folder reads its children next: their status is read now, by name from
-  // the folder just opened, never following a link.
-  const int at = ::dirfd(dir.get());
-  if (status)
-    for (const auto& child : children) child->readStat(at, child->native.constData() + skip);
-  // Sorted by the names as shown, ignoring case. Plain ASCII names, by far the most common,
-  // compare as they are; any other name is decoded once.
-  struct Named {
-    std::shared_ptr<Impl> item;
-    QString decoded;   // null for a plain ASCII name
-    const char* bytes() const { return item->native.constData() + item->nameStart; }
-    QString text() const { return decoded.isNull() ? QString::fromLatin1(bytes()) : decoded; }
-  };
-  std::vector<Named> named;
-  named.reserve(children.size());
-  for (auto& child : children) {
-    Named& n = named.emplace_back(Named{std::move(child), {}});
-    for (const char* c = n.bytes(); *c; ++c) {
+  const char* base = names.constData();
+  for (Name& e : entries)
+    for (const char* c = base + e.at; *c; ++c)
       if (static_cast<unsigned char>(*c) >= 0x80) {
-        n.decoded = n.item->name();
+        e.decoded = QFile::decodeName(base + e.at);
         break;
       }
-    }
-  }
-  std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
+  // Sorted by the names as shown, ignoring case. Plain ASCII names, by far the most common,
+  // compare as they are; any other name was decoded once above.
+  std::sort(entries.begin(), entries.end(), [base](const Name& a, const Name& b) {
     int c = 0;
     if (a.decoded.isNull() && b.decoded.isNull()) {
       // What QString's case-insensitive comparison gives for ASCII: letters folded to lower case.
       const auto fold = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch + ('a' - 'A')) : ch; };
-      const char* x = a.bytes();
-      const char* y = b.bytes();
+      const char* x = base + a.at;
+      const char* y = base + b.at;
       while (*x && fold(*x) == fold(*y)) ++x, ++y;
       c = int(static_cast<unsigned char>(fold(*x))) - int(static_cast<unsigned char>(fold(*y)));
     } else {
-      c = a.text().compare(b.text(), Qt::CaseInsensitive);
+      const auto text = [base](const Name& n) {
+        return n.decoded.isNull() ? QString::fromLatin1(base + n.at) : n.decoded;
+      };
+      c = text(a).compare(text(b), Qt::CaseInsensitive);
     }
-    return c != 0 ? c < 0 : a.item->native < b.item->native;
+    return c != 0 ? c < 0
+                  : QByteArrayView(base + a.at, a.size) < QByteArrayView(base + b.at, b.size);
   });
-  for (size_t k = 0; k < named.size(); ++k) children[k] = std::move(named[k].item);
+
+  std::vector<std::shared_ptr<Impl>>& children = more().children;
+  children.reserve(entries.size());
+  const qsizetype skip = native == "/" ? 1 : native.size() + 1;
+  for (const Name& e : entries) {
+    // Exactly as long as needed: a large tree keeps one of these per item.
+    QByteArray path(skip + e.size, Qt::Uninitialized);
+    std::memcpy(path.data(), native.constData(), size_t(skip - 1));
+    path[skip - 1] = '/';
+    std::memcpy(path.data() + skip, base + e.at, size_t(e.size));
+    children.push_back(std::make_shared<Impl>(std::move(path)));
+  }
+  // Whoever lists a folder reads its children next: their status is read now, by name from
+  // the folder just opened, never following a link.
+  if (status) {
+    const int at = ::dirfd(dir.get());
+    for (const auto& child : children) child->readStat(at, child->native.constData() + skip);
+  }
 }
 
 FolderItem::FolderItem(const QString& path) {
