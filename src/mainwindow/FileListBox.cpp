@@ -23,12 +23,13 @@ QColor Rgb(unsigned rgb) { return QColor::fromRgb(QRgb(rgb)); }
 // Draws every cell itself: the list's look is fixed (zebra, separators, icons by kind).
 class FileListDelegate : public QStyledItemDelegate {
 public:
-  explicit FileListDelegate(FileListBox* box) : QStyledItemDelegate(box), mBox(box) {}
+  explicit FileListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     const QRect r = option.rect;
-    const bool selected = (option.state & QStyle::State_Selected) || mBox->RunSelected(index.row());
+    // The list's paint sets the state, from the selection and the rows a run has selected.
+    const bool selected = option.state & QStyle::State_Selected;
     p->save();
 
     // Background: even rows tinted, the selection on top, the separator last.
@@ -96,9 +97,6 @@ public:
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return QSize(120, FileListBox::RowHeight);
   }
-
-private:
-  const FileListBox* mBox;
 };
 
 }  // namespace
@@ -318,20 +316,63 @@ void FileListBox::startDrag(Qt::DropActions) {
   drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
+// The cells are drawn here rather than by the table view, which asks the selection model about
+// every cell: that walks all its ranges each time, and after a run has selected ten thousand
+// scattered folders a single repaint took tens of milliseconds. The ranges are read once per
+// paint instead, and only those crossing the rows in view are kept.
 void FileListBox::paintEvent(QPaintEvent* event) {
-  QTableView::paintEvent(event);
-  // The empty area below the last row keeps the zebra pattern and the separators.
   const int rows = model() ? model()->rowCount() : 0;
+  const int columns = model() ? model()->columnCount() : 0;
+  const QRect area = event->rect();
+  QPainter p(viewport());
+
+  int first = rows > 0 ? rowAt(area.top()) : -1;
+  if (first < 0 && rows > 0 && area.top() < rowViewportPosition(0)) first = 0;
+  int last = rowAt(area.bottom());
+  if (last < 0) last = rows - 1;
+  if (first >= 0 && first <= last) {
+    struct Range {
+      int top, bottom, left, right;
+    };
+    std::vector<Range> inView;
+    if (QItemSelectionModel* sel = selectionModel())
+      for (const QItemSelectionRange& range : sel->selection())
+        if (range.bottom() >= first && range.top() <= last)
+          inView.push_back({range.top(), range.bottom(), range.left(), range.right()});
+
+    QStyleOptionViewItem base;
+    initViewItemOption(&base);
+    for (int row = first; row <= last; ++row) {
+      if (isRowHidden(row)) continue;
+      const bool runSelected = RunSelected(row);
+      for (int column = 0; column < columns; ++column) {
+        if (isColumnHidden(column)) continue;
+        const QRect cell(columnViewportPosition(column), rowViewportPosition(row),
+                         columnWidth(column), rowHeight(row));
+        if (!cell.intersects(area)) continue;
+        const QModelIndex index = model()->index(row, column, rootIndex());
+        QStyleOptionViewItem option = base;
+        option.rect = cell;
+        const bool selected =
+            runSelected || std::any_of(inView.begin(), inView.end(), [&](const Range& r) {
+          return row >= r.top && row <= r.bottom && column >= r.left && column <= r.right;
+        });
+        if (selected) option.state |= QStyle::State_Selected;
+        if (index == currentIndex() && hasFocus()) option.state |= QStyle::State_HasFocus;
+        itemDelegateForIndex(index)->paint(&p, option, index);
+      }
+    }
+  }
+
+  // The empty area below the last row keeps the zebra pattern and the separators.
   const int top = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
   const int height = viewport()->height();
   if (top >= height) return;
-  QPainter p(viewport());
   int row = rows;
   for (int y = top; y < height; y += RowHeight, ++row) {
     if (row % 2 == 0) p.fillRect(QRect(0, y, viewport()->width(), RowHeight), Rgb(ZebraColour));
   }
   p.setPen(Rgb(SeparatorColour));
-  const int columns = model() ? model()->columnCount() : 0;
   for (int c = 0; c < columns; ++c) {
     if (isColumnHidden(c)) continue;
     const int x = columnViewportPosition(c) + columnWidth(c) - 1;

@@ -144,6 +144,50 @@ private slots:
              qPrintable(QString::number(dateInk)));
   }
 
+  // Each cell is drawn selected exactly when the selection holds it: whole rows, a single cell,
+  // rows a run has selected so far; after a row above is removed the highlight moves with the
+  // rows it belongs to.
+  void selectionDrawnPerCell() {
+    Fixture f;
+    for (int i = 0; i < 8; ++i) f.Add("Mfile.txt", 0);
+    QVERIFY(f.Show());
+    QItemSelectionModel* sel = f.list.selectionModel();
+    sel->select(f.model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sel->select(f.model.index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sel->select(f.model.index(4, 2), QItemSelectionModel::Select);
+    const std::map<int, int> run{{6, 7}};
+    f.list.SetRunSelection(&run);
+
+    const auto check = [&f](const QSet<QPair<int, int>>& selected, int rows) {
+      const QImage img = f.Grab();
+      const QList<QColor> highlight = {
+          f.list.palette().color(QPalette::Active, QPalette::Highlight),
+          f.list.palette().color(QPalette::Inactive, QPalette::Highlight)};
+      for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < 3; ++column) {
+          const QRect cell = f.Cell(row, column);
+          const QColor c = img.pixelColor(cell.right() - 2, cell.top() + 1);
+          const bool want = selected.contains({row, column});
+          QVERIFY2(want ? highlight.contains(c) : c == f.Background(row),
+                   qPrintable(QString("row %1 column %2").arg(row).arg(column)));
+        }
+    };
+    QSet<QPair<int, int>> expected;
+    for (int column = 0; column < 3; ++column) expected << qMakePair(1, column) << qMakePair(3, column)
+                                                          << qMakePair(6, column) << qMakePair(7, column);
+    expected << qMakePair(4, 2);
+    check(expected, 8);
+    if (QTest::currentTestFailed()) return;
+
+    f.list.SetRunSelection(nullptr);
+    f.model.RemoveRows({0});
+    f.model.Flush();
+    expected.clear();
+    for (int column = 0; column < 3; ++column) expected << qMakePair(0, column) << qMakePair(2, column);
+    expected << qMakePair(3, 2);
+    check(expected, 7);
+  }
+
   // A hidden item's name is grey unless its row is selected; a visible one is dark.
   void hiddenNamesGreyUnlessSelected() {
     Fixture f;
