@@ -20,6 +20,15 @@ namespace {
 
 QColor Rgb(unsigned rgb) { return QColor::fromRgb(QRgb(rgb)); }
 
+// Qt hands a fill of a hundred lines or more to its thread pool and waits for it; the list
+// repaints often during a run, and on a busy machine those hand-overs cost the run more than
+// the fill. Kept to bands shorter than that, a fill stays on this thread.
+void FillInBands(QPainter& p, const QRect& area, const QBrush& brush) {
+  constexpr int Band = 64;
+  for (int y = area.top(); y <= area.bottom(); y += Band)
+    p.fillRect(QRect(area.left(), y, area.width(), std::min(Band, area.bottom() - y + 1)), brush);
+}
+
 // Draws every cell itself: the list's look is fixed (zebra, separators, icons by kind).
 class FileListDelegate : public QStyledItemDelegate {
 public:
@@ -33,9 +42,12 @@ public:
     p->save();
 
     // Background: even rows tinted, the selection on top, the separator last.
-    if (index.row() % 2 == 0) p->fillRect(r, Rgb(FileListBox::ZebraColour));
     const QPalette::ColorGroup group =
         (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    if (index.row() % 2 == 0)
+      p->fillRect(r, Rgb(FileListBox::ZebraColour));
+    else
+      p->fillRect(r, option.palette.brush(group, QPalette::Base));
     if (selected) p->fillRect(r, option.palette.brush(group, QPalette::Highlight));
     p->setPen(Rgb(FileListBox::SeparatorColour));
     p->drawLine(r.right(), r.top(), r.right(), r.bottom());
@@ -103,6 +115,8 @@ public:
 
 FileListBox::FileListBox(QWidget* parent) : QTableView(parent) {
   setItemDelegate(new FileListDelegate(this));
+  // The list's paint covers every pixel itself, a row high at a time (see FillInBands).
+  viewport()->setAutoFillBackground(false);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -330,6 +344,15 @@ void FileListBox::paintEvent(QPaintEvent* event) {
   if (first < 0 && rows > 0 && area.top() < rowViewportPosition(0)) first = 0;
   int last = rowAt(area.bottom());
   if (last < 0) last = rows - 1;
+  const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+  const QBrush base = palette().brush(group, QPalette::Base);
+  // Right of the last column, should the columns not fill the width.
+  int right = columns > 0 ? 0 : viewport()->width();
+  for (int column = 0; column < columns; ++column)
+    if (!isColumnHidden(column))
+      right = std::max(right, columnViewportPosition(column) + columnWidth(column));
+  if (right <= area.right())
+    FillInBands(p, QRect(QPoint(std::max(right, area.left()), area.top()), area.bottomRight()), base);
   if (first >= 0 && first <= last) {
     struct Range {
       int top, bottom, left, right;
@@ -370,7 +393,11 @@ void FileListBox::paintEvent(QPaintEvent* event) {
   if (top >= height) return;
   int row = rows;
   for (int y = top; y < height; y += RowHeight, ++row) {
-    if (row % 2 == 0) p.fillRect(QRect(0, y, viewport()->width(), RowHeight), Rgb(ZebraColour));
+    const QRect band(0, y, std::min(right, viewport()->width()), RowHeight);
+    if (row % 2 == 0)
+      p.fillRect(band, Rgb(ZebraColour));
+    else
+      p.fillRect(band, base);
   }
   p.setPen(Rgb(SeparatorColour));
   for (int c = 0; c < columns; ++c) {

@@ -100,8 +100,11 @@ public:
     }
     if (mMaximum >= 0) {
       if (mW->prProg->maximum() != mMaximum) mW->prProg->setMaximum(mMaximum);
+      // One paint with the list's, at the next repaint: setValue alone would repaint the bar at
+      // once, on top of the update that follows.
+      mW->prProg->setUpdatesEnabled(false);
       mW->prProg->setValue(mValue);
-      mW->prProg->update();
+      mW->prProg->setUpdatesEnabled(true);
       mMaximum = -1;
     }
   }
