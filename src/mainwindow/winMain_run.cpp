@@ -23,8 +23,8 @@
 #include <vector>
 
 // The run's view of the window. The re-read cells, selections, the scroll position and the
-// progress value are gathered and shown a few dozen times a second: the list follows the run
-// without a repaint or a selection merge per row, which would not scale to 100,000 rows.
+// progress value are gathered and shown five times a second: the list follows the run without a
+// repaint or a selection merge per row, which would not scale to 100,000 rows.
 class RunWindowHost : public ChangeEngine::Host {
 public:
   explicit RunWindowHost(winMain* w) : mW(w), mList(w->lFiles) {
@@ -145,13 +145,14 @@ private:
   void Schedule() {
     if (mScheduled) return;
     mScheduled = true;
-    // Runs when the worker hands control back to the event loop, about ten times a second as
-    // the list's new rows do: each repaint of the list costs the run as much as a few hundred
-    // items. Dropped with the host.
+    // Runs when the worker hands control back to the event loop, five times a second: each
+    // update repaints the list, its scroll bar and the progress bar, which costs the run as much
+    // as a few hundred items and, on a busy machine, slows the file system calls that follow.
+    // Dropped with the host.
     QTimer::singleShot(FlushIntervalMs, &mContext, [this] { Flush(); });
   }
 
-  static constexpr int FlushIntervalMs = 100;
+  static constexpr int FlushIntervalMs = 200;
   std::vector<FileListModel::RowDates> mCells;
 
   winMain* mW;
