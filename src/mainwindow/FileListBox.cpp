@@ -363,8 +363,9 @@ void FileListBox::paintEvent(QPaintEvent* event) {
         if (range.bottom() >= first && range.top() <= last)
           inView.push_back({range.top(), range.bottom(), range.left(), range.right()});
 
-    QStyleOptionViewItem base;
-    initViewItemOption(&base);
+    QStyleOptionViewItem plain;
+    initViewItemOption(&plain);
+    const QModelIndex focused = hasFocus() ? currentIndex() : QModelIndex();
     for (int row = first; row <= last; ++row) {
       if (isRowHidden(row)) continue;
       const bool runSelected = RunSelected(row);
@@ -374,14 +375,14 @@ void FileListBox::paintEvent(QPaintEvent* event) {
                          columnWidth(column), rowHeight(row));
         if (!cell.intersects(area)) continue;
         const QModelIndex index = model()->index(row, column, rootIndex());
-        QStyleOptionViewItem option = base;
+        QStyleOptionViewItem option = plain;
         option.rect = cell;
-        const bool selected =
-            runSelected || std::any_of(inView.begin(), inView.end(), [&](const Range& r) {
+        const auto holds = [row, column](const Range& r) {
           return row >= r.top && row <= r.bottom && column >= r.left && column <= r.right;
-        });
-        if (selected) option.state |= QStyle::State_Selected;
-        if (index == currentIndex() && hasFocus()) option.state |= QStyle::State_HasFocus;
+        };
+        if (runSelected || std::any_of(inView.begin(), inView.end(), holds))
+          option.state |= QStyle::State_Selected;
+        if (index == focused) option.state |= QStyle::State_HasFocus;
         itemDelegateForIndex(index)->paint(&p, option, index);
       }
     }
