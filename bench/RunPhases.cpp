@@ -3,6 +3,9 @@
 // each over the listed tree and compared with touch(1) over the same files. Both dates are also
 // compared with the shell's way of doing the same job (touch, then setfattr for the creation
 // date), and both Go phases with the floor: a loop making only the system calls a run needs.
+// Each Go phase runs twice, one more day on, and its better run is compared: each peer and the
+// floor are timed as the better of two runs as well, and on a shared machine one run of anything
+// can come out a third slower than the next.
 #include "BenchContext.h"
 
 #include "engine/FileListModel.h"
@@ -111,6 +114,23 @@ void ReportFailures(BenchContext& c, qsizetype shownBefore) {
     std::printf("note: %s\n", qPrintable(c.script->msgBoxes[i].text.section('\n', 0, 0)));
 }
 
+// A Go phase, run twice; the better time of the two (negative when either did not finish).
+double RunGoTwice(BenchContext& c, const char* phase) {
+  winMain* w = c.window;
+  const int rows = w->fileModel()->ListCount();
+  auto done = [w] { return !w->threadChangeDate.IsRunning(); };
+  double best = 0;
+  for (const QString& name : {QString(phase), QString(phase) + ", second run"}) {
+    const qsizetype shown = c.script->msgBoxes.size();
+    const double seconds = c.RunPhase(name, rows, [w] { w->Run(RunKind::Apply); }, done);
+    ReportFailures(c, shown + 1);   // the first box is the confirmation
+    if (seconds <= 0) return seconds;
+    best = best > 0 ? std::min(best, seconds) : seconds;
+  }
+  std::printf("%s: better run %.3f s\n", phase, best);
+  return best;
+}
+
 }  // namespace
 
 void RunChangePhases(BenchContext& c) {
@@ -132,25 +152,19 @@ void RunChangePhases(BenchContext& c) {
   w->UpdateDateOffset();
   auto running = [w] { return !w->threadChangeDate.IsRunning(); };
 
-  qsizetype shown = c.script->msgBoxes.size();
   w->chkCreationDate->setChecked(true);
   w->chkModificationDate->setChecked(true);
-  const double both = c.RunPhase("go both dates +1 day", rows,
-                                 [w] { w->Run(RunKind::Apply); }, running);
-  ReportFailures(c, shown + 1);   // the first box is the confirmation
+  const double both = RunGoTwice(c, "go both dates +1 day");
   Compare("go-both", both, c.treePath, "2101-02-03 04:05:06");
   CompareTouchSetfattr("go-both", both, c.treePath, "2101-02-03 04:05:06");
   CompareFloor("go-both", both, c.treePath, true);
 
-  shown = c.script->msgBoxes.size();
   w->chkCreationDate->setChecked(false);
-  const double modOnly = c.RunPhase("go modification only +1 day", rows,
-                                    [w] { w->Run(RunKind::Apply); }, running);
-  ReportFailures(c, shown + 1);
+  const double modOnly = RunGoTwice(c, "go modification only +1 day");
   Compare("go-modification", modOnly, c.treePath, "2101-02-04 04:05:06");
   CompareFloor("go-modification", modOnly, c.treePath, false);
 
-  shown = c.script->msgBoxes.size();
+  const qsizetype shown = c.script->msgBoxes.size();
   const double newest = c.RunPhase("folders to newest", folders,
                                    [w] { w->Run(RunKind::FoldersToNewest); }, running);
   ReportFailures(c, shown + 1);
