@@ -115,10 +115,9 @@ void ReportFailures(BenchContext& c, qsizetype shownBefore) {
 }
 
 // A Go phase, run twice; the better time of the two (negative when either did not finish).
-double RunGoTwice(BenchContext& c, const char* phase) {
+double RunGoTwice(BenchContext& c, const char* phase, const std::function<bool()>& done) {
   winMain* w = c.window;
   const int rows = w->fileModel()->ListCount();
-  auto done = [w] { return !w->threadChangeDate.IsRunning(); };
   double best = 0;
   for (const QString& name : {QString(phase), QString(phase) + ", second run"}) {
     const qsizetype shown = c.script->msgBoxes.size();
@@ -154,13 +153,13 @@ void RunChangePhases(BenchContext& c) {
 
   w->chkCreationDate->setChecked(true);
   w->chkModificationDate->setChecked(true);
-  const double both = RunGoTwice(c, "go both dates +1 day");
+  const double both = RunGoTwice(c, "go both dates +1 day", running);
   Compare("go-both", both, c.treePath, "2101-02-03 04:05:06");
   CompareTouchSetfattr("go-both", both, c.treePath, "2101-02-03 04:05:06");
   CompareFloor("go-both", both, c.treePath, true);
 
   w->chkCreationDate->setChecked(false);
-  const double modOnly = RunGoTwice(c, "go modification only +1 day");
+  const double modOnly = RunGoTwice(c, "go modification only +1 day", running);
   Compare("go-modification", modOnly, c.treePath, "2101-02-04 04:05:06");
   CompareFloor("go-modification", modOnly, c.treePath, false);
 

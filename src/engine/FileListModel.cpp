@@ -105,8 +105,7 @@ QString FileListModel::Cell(int row, int column) const {
 }
 
 void FileListModel::SetCell(int row, int column, const QString& text) {
-  At(row);  // bounds check
-  StoredRow& r = mRows[mHidden + size_t(row)];
+  StoredRow& r = At(row);
   // A null text would read as "format the stored date".
   const QString value = text.isNull() ? QString("") : text;
   switch (column) {
@@ -122,9 +121,7 @@ void FileListModel::SetCell(int row, int column, const QString& text) {
 }
 
 void FileListModel::SetDates(int row, const QString& modified, const QString& created) {
-  At(row);
-  StoredRow& r = mRows[mHidden + size_t(row)];
-  CellTexts& t = Texts(r);
+  CellTexts& t = Texts(At(row));
   t.modified = modified.isNull() ? QString("") : modified;
   t.created = created.isNull() ? QString("") : created;
   if (row < mAnnounced)
@@ -132,30 +129,22 @@ void FileListModel::SetDates(int row, const QString& modified, const QString& cr
 }
 
 void FileListModel::SetDates(const std::vector<RowDates>& rows) {
-  std::vector<int> shown;
-  shown.reserve(rows.size());
+  std::vector<std::pair<int, int>> blocks;
+  blocks.reserve(rows.size());
   for (const RowDates& d : rows) {
-    At(d.row);
-    StoredRow& r = mRows[mHidden + size_t(d.row)];
+    StoredRow& r = At(d.row);
     r.modified = d.modified;
     r.created = d.created;
     r.createdKnown = true;
     r.texts.reset();
-    if (d.row < mAnnounced) shown.push_back(d.row);
+    if (d.row < mAnnounced) blocks.emplace_back(d.row, d.row);
   }
-  if (shown.empty()) return;
-  std::sort(shown.begin(), shown.end());
-  shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+  if (blocks.empty()) return;
   // Blocks of neighbouring rows; past a few of them one signal over the whole span is cheaper
   // for the views than one per block.
-  std::vector<std::pair<int, int>> blocks;
-  for (int r : shown) {
-    if (!blocks.empty() && blocks.back().second + 1 == r)
-      blocks.back().second = r;
-    else
-      blocks.emplace_back(r, r);
-  }
-  if (blocks.size() > size_t(MaxChangeBlocks)) blocks = {{shown.front(), shown.back()}};
+  JoinBlocks(blocks);
+  if (blocks.size() > size_t(MaxChangeBlocks))
+    blocks = {{blocks.front().first, blocks.back().second}};
   for (const auto& [first, last] : blocks)
     emit dataChanged(index(first, ModifiedColumn), index(last, CreatedColumn), {Qt::DisplayRole});
 }
@@ -216,15 +205,7 @@ void FileListModel::RemoveBlocks(std::vector<std::pair<int, int>> wanted) {
     last = std::min(last, ListCount() - 1);
     if (first <= last) blocks.emplace_back(first, last);
   }
-  std::sort(blocks.begin(), blocks.end());
-  size_t joined = 0;
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    if (joined > 0 && blocks[i].first <= blocks[joined - 1].second + 1)
-      blocks[joined - 1].second = std::max(blocks[joined - 1].second, blocks[i].second);
-    else
-      blocks[joined++] = blocks[i];
-  }
-  blocks.resize(joined);
+  JoinBlocks(blocks);
   if (blocks.empty()) return;
 
   if (blocks.size() <= size_t(MaxRemovalBlocks)) {
@@ -257,6 +238,18 @@ void FileListModel::RemoveBlocks(std::vector<std::pair<int, int>> wanted) {
   mAnnounced = ListCount();
   endResetModel();
   ScheduleSweep();
+}
+
+void FileListModel::JoinBlocks(std::vector<std::pair<int, int>>& blocks) {
+  std::sort(blocks.begin(), blocks.end());
+  size_t joined = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (joined > 0 && blocks[i].first <= blocks[joined - 1].second + 1)
+      blocks[joined - 1].second = std::max(blocks[joined - 1].second, blocks[i].second);
+    else
+      blocks[joined++] = blocks[i];
+  }
+  blocks.resize(joined);
 }
 
 void FileListModel::Bury(size_t first, size_t last) {

@@ -17,6 +17,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QMimeData;
@@ -70,6 +71,8 @@ public:
   void RemoveRows(QList<int> rows);
   // The same for blocks of rows, each [first, last] (any order, overlaps allowed).
   void RemoveBlocks(std::vector<std::pair<int, int>> blocks);
+  // Sorts blocks of rows and joins those that overlap or touch: ascending, with gaps between.
+  static void JoinBlocks(std::vector<std::pair<int, int>>& blocks);
   void Clear();
 
   // The SQL date-time text of a date ("YYYY-MM-DD HH:MM:SS"), as the date cells show it.
@@ -115,6 +118,7 @@ private:
     mutable bool createdKnown = true;
   };
   const StoredRow& At(int row) const;
+  StoredRow& At(int row) { return const_cast<StoredRow&>(std::as_const(*this).At(row)); }
   // Removed rows are freed a slice at a time from the event loop: freeing several hundred
   // thousand items at once would hold up the window for a noticeable moment.
   void Bury(size_t first, size_t last);   // [first, last)

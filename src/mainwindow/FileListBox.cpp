@@ -192,17 +192,10 @@ int FileListBox::ListCount() const { return mModel ? mModel->ListCount() : 0; }
 std::vector<std::pair<int, int>> FileListBox::SelectedBlocks() const {
   std::vector<std::pair<int, int>> blocks;
   if (!selectionModel()) return blocks;
-  // Ranges may overlap (one per column, or after ctrl-clicks): sort and join them.
-  std::vector<std::pair<int, int>> ranges;
+  // Ranges may overlap (one per column, or after ctrl-clicks).
   for (const QItemSelectionRange& range : selectionModel()->selection())
-    ranges.emplace_back(range.top(), range.bottom());
-  std::sort(ranges.begin(), ranges.end());
-  for (const auto& [top, bottom] : ranges) {
-    if (!blocks.empty() && top <= blocks.back().second + 1)
-      blocks.back().second = qMax(blocks.back().second, bottom);
-    else
-      blocks.emplace_back(top, bottom);
-  }
+    blocks.emplace_back(range.top(), range.bottom());
+  FileListModel::JoinBlocks(blocks);
   return blocks;
 }
 

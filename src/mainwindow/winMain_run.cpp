@@ -117,25 +117,12 @@ public:
       if (QItemSelectionModel* sel = mW->lFiles->selectionModel()) {
         std::vector<std::pair<int, int>> blocks = mBase;
         blocks.insert(blocks.end(), mSelected.begin(), mSelected.end());
-        std::sort(blocks.begin(), blocks.end());
+        FileListModel::JoinBlocks(blocks);
         FileListModel* m = mW->fileModel();
         QItemSelection all;
-        int first = blocks.front().first;
-        int last = blocks.front().second;
-        const auto add = [&] {
+        for (const auto& [first, last] : blocks)
           all.append(QItemSelectionRange(m->index(first, 0),
                                          m->index(last, FileListModel::ColumnCount - 1)));
-        };
-        for (const auto& [top, bottom] : blocks) {
-          if (top <= last + 1) {
-            last = std::max(last, bottom);
-          } else {
-            add();
-            first = top;
-            last = bottom;
-          }
-        }
-        add();
         sel->select(all, QItemSelectionModel::ClearAndSelect);
       }
     mW->lFiles->SetRunSelection(nullptr);

@@ -656,13 +656,13 @@ int FolderAccess::Folder(QByteArrayView path, QString* error) {
   while (!mOpen.empty() && !IsSameOrAncestor(mOpen.back().path, path)) mOpen.pop_back();
   if (!mOpen.empty() && mOpen.back().path == path) return mOpen.back().fd.get();
   int base = AT_FDCWD;
-  QByteArray rest = path.toByteArray();
+  QByteArrayView rest = path;
   if (!mOpen.empty()) {
     const Open& from = mOpen.back();
     base = from.fd.get();
-    rest = path.sliced(from.path == "/" ? 1 : from.path.size() + 1).toByteArray();
+    rest = path.sliced(from.path == "/" ? 1 : from.path.size() + 1);
   }
-  UniqueFd fd(OpenFolderAt(base, rest.constData()));
+  UniqueFd fd(OpenFolderAt(base, rest.toByteArray().constData()));
   if (!fd) {
     const int err = errno;
     if (error) *error = err == ELOOP ? ReplacedByLinkText() : systemError(err);
