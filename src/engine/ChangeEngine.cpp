@@ -68,8 +68,11 @@ bool SameInstant(const Date& a, const Date& b) { return a.ToUnixTime() == b.ToUn
 class ItemWriter {
 public:
   ItemWriter(FolderItem& item, FolderAccess& access, const WriteObserver& observer)
-      : mItem(item), mAccess(access), mObserver(observer),
-        mOldCreation(item.CreationDate()), mOldModification(item.ModificationDate()) {}
+      : mItem(item), mAccess(access), mObserver(observer) {
+    // Kept as the file system gave them: needed only should a write fail, and turning them into
+    // local dates would cost every item.
+    item.UnixDates(&mOldModification, &mOldCreation);
+  }
 
   bool Set(bool creation, const Date& value, QString* error) {
     const Date old = Get(creation);
@@ -92,8 +95,10 @@ public:
     }
     // Each write above says how it went; what counts is what the item holds now.
     if (mItem.Reread(mAccess, &readWhy)) {
-      mPutBack = SameInstant(mItem.ModificationDate(), mOldModification) &&
-                 SameInstant(mItem.CreationDate(), mOldCreation);
+      qint64 modified = 0;
+      qint64 created = 0;
+      mItem.UnixDates(&modified, &created);
+      mPutBack = modified == mOldModification && created == mOldCreation;
       if (!mPutBack)
         why += QStringLiteral("; it could not be put back and was left with ") +
                Describe(false) + QStringLiteral(" and ") + Describe(true);
@@ -122,9 +127,12 @@ private:
   }
   QString Describe(bool creation) const {
     const Date now = Get(creation);
+    qint64 modified = 0;
+    qint64 created = 0;
+    mItem.UnixDates(&modified, &created);
     const QString field = creation ? QStringLiteral("creation date ") : QStringLiteral("modification date ");
     const std::optional<Date>& wanted = creation ? mNewCreation : mNewModification;
-    if (SameInstant(now, creation ? mOldCreation : mOldModification))
+    if ((creation ? created : modified) == (creation ? mOldCreation : mOldModification))
       return QStringLiteral("its old ") + field + now.SQLDateTime();
     if (wanted && SameInstant(now, *wanted)) return QStringLiteral("the new ") + field + now.SQLDateTime();
     return QStringLiteral("the ") + field + now.SQLDateTime();
@@ -133,8 +141,8 @@ private:
   FolderItem& mItem;
   FolderAccess& mAccess;
   const WriteObserver& mObserver;
-  const Date mOldCreation;
-  const Date mOldModification;
+  qint64 mOldCreation = 0;       // Unix seconds
+  qint64 mOldModification = 0;
   std::optional<Date> mNewCreation;
   std::optional<Date> mNewModification;
   // An item takes at most three writes: kept in place, not on the heap, once per item.
