@@ -13,6 +13,15 @@ const QString kSep = QStringLiteral("\\");
 
 [[noreturn]] void Fail(const QString& what) { throw RegistryAccessErrorException(what); }
 
+// A base folder of the desktop's: the one given, else the XDG variable when it holds an
+// absolute path (a relative one is to be ignored), else the default below the home folder.
+QString XdgFolder(const QString& given, const char* variable, const QString& underHome) {
+  if (!given.isEmpty()) return given;
+  const QString xdg = qEnvironmentVariable(variable);
+  if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
+  return QDir::homePath() + underHome;
+}
+
 QString XmlEscape(QString s) {
   s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
   s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
@@ -111,10 +120,7 @@ DesktopRegistry::DesktopRegistry(QString dataHome, QString configHome)
     : mDataHome(std::move(dataHome)), mConfigHome(std::move(configHome)) {}
 
 QString DesktopRegistry::DataHome() const {
-  if (!mDataHome.isEmpty()) return mDataHome;
-  const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-  if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
-  return QDir::homePath() + QStringLiteral("/.local/share");
+  return XdgFolder(mDataHome, "XDG_DATA_HOME", QStringLiteral("/.local/share"));
 }
 
 QString DesktopRegistry::MimeTypeFor(const QString& progId) {
@@ -290,10 +296,7 @@ QString DesktopRegistry::RunTool(const QString& program, const QStringList& argu
 }
 
 QString DesktopRegistry::ConfigHome() const {
-  if (!mConfigHome.isEmpty()) return mConfigHome;
-  const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
-  return QDir::homePath() + QStringLiteral("/.config");
+  return XdgFolder(mConfigHome, "XDG_CONFIG_HOME", QStringLiteral("/.config"));
 }
 
 QByteArray DesktopRegistry::WithDefaultApplication(const QByteArray& list, const QByteArray& mime,
