@@ -75,7 +75,12 @@ public:
   }
 
   bool Set(bool creation, const Date& value, QString* error) {
-    const Date old = Get(creation);
+    // The date the field holds now, as the file system gave it: a local date is made of it only
+    // should it have to be put back.
+    qint64 modified = 0;
+    qint64 created = 0;
+    mItem.UnixDates(&modified, creation ? &created : nullptr);
+    const qint64 old = creation ? created : modified;
     QString why;
     const bool ok = Write(creation, value, &why);
     if (ok) {
@@ -86,12 +91,14 @@ public:
     if (why.isEmpty()) why = QStringLiteral("The date could not be written.");
     const bool wroteBefore = !mUndo.isEmpty();
     QString readWhy;
-    if (mItem.Reread(mAccess, &readWhy) && !SameInstant(Get(creation), old))
-      Write(creation, old, nullptr);
+    if (mItem.Reread(mAccess, &readWhy)) {
+      const Date before = Date::FromUnixTime(old);
+      if (!SameInstant(Get(creation), before)) Write(creation, before, nullptr);
+    }
     while (!mUndo.isEmpty()) {
-      const auto [field, date] = mUndo.last();
+      const auto [field, seconds] = mUndo.last();
       mUndo.removeLast();
-      Write(field, date, nullptr);
+      Write(field, Date::FromUnixTime(seconds), nullptr);
     }
     // Each write above says how it went; what counts is what the item holds now.
     if (mItem.Reread(mAccess, &readWhy)) {
@@ -145,8 +152,9 @@ private:
   qint64 mOldModification = 0;
   std::optional<Date> mNewCreation;
   std::optional<Date> mNewModification;
-  // An item takes at most three writes: kept in place, not on the heap, once per item.
-  QVarLengthArray<std::pair<bool, Date>, 4> mUndo;
+  // An item takes at most three writes: kept in place, not on the heap, once per item. Each
+  // holds the field written and its date before, in Unix seconds.
+  QVarLengthArray<std::pair<bool, qint64>, 4> mUndo;
   bool mPutBack = true;
 };
 

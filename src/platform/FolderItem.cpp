@@ -69,6 +69,12 @@ struct FolderItem::Impl {
   void setListError(const QString& text) {
     if (extra || !text.isEmpty()) more().listError = text;
   }
+  // Its folder could not be reached: the item reads as gone, for that reason.
+  void unreachable(const QString& why) {
+    statDone = true;
+    exists = false;
+    setStatError(why);
+  }
   size_t childCount() const { return extra ? extra->children.size() : 0; }
   // Drops a cached listing (and its children, where nothing else holds them).
   void dropListing() {
@@ -593,9 +599,7 @@ bool FolderItem::Reread(FolderAccess& access, QString* error) {
     if (!i.exists)
       why = i.statError().isEmpty() ? QStringLiteral("The item no longer exists.") : i.statError();
   } else {
-    i.statDone = true;
-    i.exists = false;
-    i.setStatError(why);
+    i.unreachable(why);
   }
   if (!i.exists) {
     i.xattrDone = true;
@@ -618,9 +622,7 @@ bool FolderItem::ReadStatus(FolderAccess& access) {
   QString why;
   const int dir = access.Folder(i.parentPath(), &why);
   if (dir < 0) {
-    i.statDone = true;
-    i.exists = false;
-    i.setStatError(why);
+    i.unreachable(why);
     return false;
   }
   i.readStat(dir, i.nameAt());
