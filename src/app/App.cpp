@@ -8,7 +8,8 @@
 #include <QUrl>
 
 #include "BuildConfig.h"
-#include "app/FileTypes.h"
+#include "engine/FileTypes.h"
+#include "app/MenuBar1.h"
 #include "app/SingleInstance.h"
 #include "info/AboutWindow.h"
 #include "info/WinSplash.h"

@@ -7,7 +7,7 @@
 #include "engine/FileListModel.h"
 #include "mainwindow/FileListBox.h"
 #include "platform/Clock.h"
-#include "platform/Menus.h"
+#include "app/MenuBar1.h"
 #include "platform/Seams.h"
 #include "prefs/Preferences.h"
 #include "prefs/winPrefs.h"

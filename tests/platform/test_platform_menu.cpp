@@ -11,7 +11,7 @@
 #include <QMenuBar>
 #include <QtTest>
 
-#include "platform/Menus.h"
+#include "app/MenuBar1.h"
 
 namespace {
 struct Row {
