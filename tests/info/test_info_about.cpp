@@ -1,7 +1,7 @@
 // The About window offscreen: one instance, its texts, the credits' styles and the badge.
+#include "app/MenuBar1.h"
 #include "info/AboutWindow.h"
 #include "info/Version.h"
-#include "app/MenuBar1.h"
 #include "platform/Seams.h"
 #include <QLabel>
 #include <QTextBlock>
