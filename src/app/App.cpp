@@ -8,8 +8,9 @@
 #include <QUrl>
 
 #include "BuildConfig.h"
-#include "app/FileTypes.h"
+#include "app/MenuBar1.h"
 #include "app/SingleInstance.h"
+#include "engine/FileTypes.h"
 #include "info/AboutWindow.h"
 #include "info/WinSplash.h"
 #include "info/winHelp.h"

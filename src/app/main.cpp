@@ -3,7 +3,7 @@
 // (hidden), App's open event, the main window's open event, the documents named on the command
 // line, and the event loop.
 #include "app/App.h"
-#include "app/FileTypes.h"
+#include "engine/FileTypes.h"
 
 int main(int argc, char** argv) {
   FileTypes1::Initialize();

@@ -65,8 +65,6 @@ bool IsBinary(const QByteArray& data) {
 
 }  // namespace
 
-QString KeyName(SettingsKey key) { return QString::fromLatin1(kNames[int(key)]); }
-
 bool SameText(const QString& a, const QString& b) {
   return a.compare(b, Qt::CaseInsensitive) == 0;
 }

@@ -41,7 +41,6 @@ constexpr int KeyCount = 17;
 // Larger files are not settings files and are refused unread.
 constexpr qint64 MaxFileSize = 64 * 1024;
 
-QString KeyName(SettingsKey key);
 // "true" under the program's text comparison (letter case ignored), anything else false.
 bool StrToBool(const QString& s);
 QString BoolToStr(bool b);

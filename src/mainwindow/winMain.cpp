@@ -155,7 +155,7 @@ void winMain::Event_Close() {
   if (App* app = App::instance())
     app->Quit();
   else
-    QTimer::singleShot(0, qApp, [] { MenuBar1::QuitApplication(); });
+    QTimer::singleShot(0, qApp, [] { MenuBar::QuitApplication(); });
 }
 
 void winMain::closeEvent(QCloseEvent* event) {

@@ -39,7 +39,8 @@ bool winMain::ListCommandsAllowed() const {
 void winMain::Event_EnableMenuItems() {
   if (!ListCommandsAllowed())
     return;
-  MenuBar1* bar = MenuBar1::instance();
+  MenuBar* bar = MenuBar::Current();
+  if (!bar) return;
   for (const char* name : kListItems)
     if (QAction* item = bar->item(QString::fromLatin1(name)))
       item->setEnabled(true);

@@ -1,6 +1,6 @@
 // winMain: settings files (the text of the window's choices, and saving and loading it).
 #include "mainwindow/winMain.h"
-#include "app/FileTypes.h"
+#include "engine/FileTypes.h"
 #include "engine/SettingsText.h"
 #include "platform/Seams.h"
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-MenuBar1* gInstance = nullptr;
+MenuBar* gCurrent = nullptr;
 std::function<void()>& QuitSequence() {
   static std::function<void()> sequence;
   return sequence;
@@ -111,120 +111,34 @@ bool HasOurMenuBar(QWidget* window) {
 // a text field's built-in keys (so a number field's paste check sees keyboard pastes too).
 class ShortcutWatch : public QObject {
 public:
-  using QObject::QObject;
+  explicit ShortcutWatch(MenuBar* bar) : QObject(bar), mBar(bar) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::ShortcutOverride || !gInstance) return false;
+    if (event->type() != QEvent::ShortcutOverride || gCurrent != mBar) return false;
     auto* ke = static_cast<QKeyEvent*>(event);
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || !HasOurMenuBar(w->window())) return false;
     const QKeySequence pressed(ke->keyCombination());
-    QAction* match = gInstance->ActionForShortcut(pressed);
+    QAction* match = mBar->ActionForShortcut(pressed);
     if (!match) return false;
-    gInstance->UpdateMenus();
+    mBar->UpdateMenus();
     // Swallowed unaccepted: the focus widget does not claim the key, the shortcut fires.
     return match->isEnabled();
   }
+
+private:
+  MenuBar* mBar;
 };
 
 }  // namespace
 
-MenuBar1* MenuBar1::instance() {
-  if (!gInstance) {
-    gInstance = new MenuBar1();
-    gInstance->Build();
-  }
-  return gInstance;
-}
-
-void MenuBar1::release() {
-  delete gInstance;
-  gInstance = nullptr;
-}
-
-MenuBar1::MenuBar1() : QObject(nullptr) {
-  setObjectName(QStringLiteral("MenuBar1"));
+MenuBar::MenuBar(const QList<MenuSpec>& table) : QObject(nullptr), mTable(table) {
+  setObjectName(QStringLiteral("MenuBar"));
   if (qApp) {
     qApp->installEventFilter(new ShortcutWatch(this));
-    connect(qApp, &QObject::destroyed, this, [] { gInstance = nullptr; });
+    connect(qApp, &QObject::destroyed, this, [this] {
+      if (gCurrent == this) gCurrent = nullptr;
+    });
   }
-}
-
-MenuBar1::~MenuBar1() {
-  if (gInstance == this) gInstance = nullptr;
-}
-
-QList<MenuSpec> MenuBar1::Table() {
-  using K = MenuItemKind;
-  auto sep = [](const char* name) {
-    return MenuItemSpec{QString::fromLatin1(name), K::Separator, QStringLiteral("-"), {}, true};
-  };
-  return {
-      {{"FileMenu", K::Menu, "&File", {}, true},
-       {
-           {"FileLoadSettings", K::Item, "&Load Settings...", "Cmd+O", true},
-           {"FileSaveSettings", K::Item, "&Save Settings...", "Cmd+S", true},
-           {"FileSaveAsDefault", K::Item, "Save As &Default", "Cmd+Option+S", true},
-           sep("UntitledSeparator"),
-           {"FileCloseWindow", K::Item, "&Close Window", "Cmd+W", true},
-           {"FilePreferences", K::Prefs, "&Preferences...", {}, true},
-           sep("UntitledSeparator3"),
-           {"FileQuit", K::Quit, "&Quit", "Cmd+Cmd+Q", true},
-       }},
-      {{"EditMenu", K::Menu, "&Edit", {}, true},
-       {
-           {"EditUndo", K::Item, "&Undo", "Cmd+Z", true},
-           sep("UntitledMenu1"),
-           {"EditCut", K::Item, "Cu&t", "Cmd+X", true},
-           {"EditCopy", K::Item, "&Copy", "Cmd+C", true},
-           {"EditPaste", K::Item, "&Paste", "Cmd+V", true},
-           {"EditClear", K::Item, "&Remove", {}, false},
-           sep("UntitledMenu0"),
-           {"EditSelectAll", K::Item, "Select &All", "Cmd+A", true},
-       }},
-      {{"SpecialMenu", K::Menu, "&Special", {}, true},
-       {
-           {"SpecialFoldersToNewest", K::Item, "Set &folder dates to most recent content", "Cmd+1",
-            false},
-           sep("UntitledSeparator2"),
-           {"SpecialUpDateAll", K::Item, "&Update all to newest item", "Cmd+2", false},
-           {"SpecialBackDateAll", K::Item, "&Backdate all to oldest item", "Cmd+3", false},
-           sep("UntitledSeparator4"),
-           {"SpecialSetModificationToCreation", K::Item,
-            "Set modification dates  to creation dates", "Cmd+4", false},
-           {"SpecialSetCreationToModification", K::Item,
-            "Set creation dates to modification dates", "Cmd+5", false},
-       }},
-      {{"HelpMenu", K::Menu, "&Help", {}, true},
-       {
-           {"HelpHelp", K::Item, "&Help", {}, true},
-           sep("UntitledSeparator0"),
-           {"HelpDonate", K::Item, "Donate...", {}, true},
-           {"HelpCheckforUpdate", K::Item, "&Check for Update", {}, true},
-           {"HelpVisitWebsite", K::Item, "&Visit Website", {}, true},
-           sep("UntitledSeparator1"),
-           {"AppleAbout", K::AppleMenu, "About Datovane", {}, true},
-       }},
-  };
-}
-
-QKeySequence MenuBar1::ShortcutFromText(const QString& text) {
-  if (text.isEmpty()) return {};
-  const QStringList parts = text.split(QLatin1Char('+'));
-  Qt::KeyboardModifiers mods;
-  for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-    const QString m = parts[i].trimmed();
-    if (m.compare(QLatin1String("Cmd"), Qt::CaseInsensitive) == 0) mods |= Qt::ControlModifier;
-    else if (m.compare(QLatin1String("Option"), Qt::CaseInsensitive) == 0) mods |= Qt::AltModifier;
-    else if (m.compare(QLatin1String("Shift"), Qt::CaseInsensitive) == 0) mods |= Qt::ShiftModifier;
-    else if (m.compare(QLatin1String("Control"), Qt::CaseInsensitive) == 0) mods |= Qt::MetaModifier;
-  }
-  const QKeySequence key = QKeySequence::fromString(parts.last().trimmed(), QKeySequence::PortableText);
-  if (key.isEmpty()) return {};
-  return QKeySequence(QKeyCombination(mods, key[0].key()));
-}
-
-void MenuBar1::Build() {
-  mTable = Table();
   auto make = [this](const MenuItemSpec& controlSpec, const QString& menu) {
     auto* a = new QAction(this);
     a->setObjectName(controlSpec.name);
@@ -256,18 +170,42 @@ void MenuBar1::Build() {
   }
 }
 
-QAction* MenuBar1::item(const QString& name) const {
+MenuBar::~MenuBar() {
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+MenuBar* MenuBar::Current() { return gCurrent; }
+
+void MenuBar::SetCurrent(MenuBar* bar) { gCurrent = bar; }
+
+QKeySequence MenuBar::ShortcutFromText(const QString& text) {
+  if (text.isEmpty()) return {};
+  const QStringList parts = text.split(QLatin1Char('+'));
+  Qt::KeyboardModifiers mods;
+  for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+    const QString m = parts[i].trimmed();
+    if (m.compare(QLatin1String("Cmd"), Qt::CaseInsensitive) == 0) mods |= Qt::ControlModifier;
+    else if (m.compare(QLatin1String("Option"), Qt::CaseInsensitive) == 0) mods |= Qt::AltModifier;
+    else if (m.compare(QLatin1String("Shift"), Qt::CaseInsensitive) == 0) mods |= Qt::ShiftModifier;
+    else if (m.compare(QLatin1String("Control"), Qt::CaseInsensitive) == 0) mods |= Qt::MetaModifier;
+  }
+  const QKeySequence key = QKeySequence::fromString(parts.last().trimmed(), QKeySequence::PortableText);
+  if (key.isEmpty()) return {};
+  return QKeySequence(QKeyCombination(mods, key[0].key()));
+}
+
+QAction* MenuBar::item(const QString& name) const {
   auto it = mItems.constFind(name);
   return it == mItems.constEnd() ? nullptr : it->action;
 }
 
-QStringList MenuBar1::menuNames() const {
+QStringList MenuBar::menuNames() const {
   QStringList names;
   for (const MenuSpec& m : mTable) names << m.menu.name;
   return names;
 }
 
-QStringList MenuBar1::itemNames(const QString& menuName) const {
+QStringList MenuBar::itemNames(const QString& menuName) const {
   QStringList names;
   for (const MenuSpec& m : mTable)
     if (m.menu.name == menuName)
@@ -275,24 +213,24 @@ QStringList MenuBar1::itemNames(const QString& menuName) const {
   return names;
 }
 
-bool MenuBar1::autoEnable(const QString& name) const {
+bool MenuBar::autoEnable(const QString& name) const {
   auto it = mItems.constFind(name);
   return it == mItems.constEnd() || it->controlSpec.autoEnable;
 }
 
-MenuItemKind MenuBar1::kind(const QString& name) const {
+MenuItemKind MenuBar::kind(const QString& name) const {
   auto it = mItems.constFind(name);
   return it == mItems.constEnd() ? MenuItemKind::Item : it->controlSpec.kind;
 }
 
-QAction* MenuBar1::ActionForShortcut(const QKeySequence& keys) const {
+QAction* MenuBar::ActionForShortcut(const QKeySequence& keys) const {
   if (keys.isEmpty()) return nullptr;
   for (const Entry& e : mItems)
     if (!e.action->shortcut().isEmpty() && e.action->shortcut() == keys) return e.action;
   return nullptr;
 }
 
-QMenu* MenuBar1::BuildMenu(const MenuSpec& controlSpec, QWidget* parent) {
+QMenu* MenuBar::BuildMenu(const MenuSpec& controlSpec, QWidget* parent) {
   QAction* title = item(controlSpec.menu.name);
   auto* menu = new QMenu(title->text(), parent);
   menu->setObjectName(controlSpec.menu.name);
@@ -301,31 +239,31 @@ QMenu* MenuBar1::BuildMenu(const MenuSpec& controlSpec, QWidget* parent) {
     menu->setTitle(title->text());
     menu->setEnabled(title->isEnabled());
   });
-  connect(menu, &QMenu::aboutToShow, this, &MenuBar1::UpdateMenus);
+  connect(menu, &QMenu::aboutToShow, this, &MenuBar::UpdateMenus);
   for (const MenuItemSpec& it : controlSpec.items) menu->addAction(item(it.name));
   return menu;
 }
 
-QMenuBar* MenuBar1::CreateMenuBar(QWidget* parent) {
+QMenuBar* MenuBar::CreateMenuBar(QWidget* parent) {
   auto* bar = new QMenuBar(parent);
-  bar->setObjectName(QStringLiteral("MenuBar1"));
+  bar->setObjectName(objectName());
   bar->setProperty("dvMenuBar", true);
   bar->setNativeMenuBar(false);
   for (const MenuSpec& m : mTable) bar->addMenu(BuildMenu(m, bar));
   return bar;
 }
 
-QWidget* MenuBar1::FrontWindow() {
+QWidget* MenuBar::FrontWindow() {
   if (gFrontOverridden) return gFrontForTest.data();
   return QApplication::activeWindow();
 }
 
-void MenuBar1::SetFrontWindowForTest(QWidget* window) {
+void MenuBar::SetFrontWindowForTest(QWidget* window) {
   gFrontForTest = window;
   gFrontOverridden = window != nullptr;
 }
 
-void MenuBar1::UpdateMenus() {
+void MenuBar::UpdateMenus() {
   for (const Entry& e : mItems)
     if (!e.controlSpec.autoEnable) e.action->setEnabled(false);
   QWidget* front = FrontWindow();
@@ -340,7 +278,7 @@ void MenuBar1::UpdateMenus() {
   }
 }
 
-bool MenuBar1::Dispatch(const QString& name) {
+bool MenuBar::Dispatch(const QString& name) {
   QAction* a = item(name);
   if (!a || a->isSeparator()) return false;
   UpdateMenus();
@@ -363,9 +301,9 @@ bool MenuBar1::Dispatch(const QString& name) {
   return EditDefault(name);
 }
 
-void MenuBar1::SetQuitSequence(std::function<void()> sequence) { QuitSequence() = std::move(sequence); }
+void MenuBar::SetQuitSequence(std::function<void()> sequence) { QuitSequence() = std::move(sequence); }
 
-void MenuBar1::QuitApplication() {
+void MenuBar::QuitApplication() {
   if (QuitSequence()) {
     auto sequence = QuitSequence();
     sequence();
@@ -379,17 +317,18 @@ void MenuBar1::QuitApplication() {
 }
 
 void InstallMenuBar(QMainWindow* window) {
-  window->setMenuBar(MenuBar1::instance()->CreateMenuBar(window));
+  if (gCurrent) window->setMenuBar(gCurrent->CreateMenuBar(window));
 }
 
 void InstallMenuBar(QDialog* window) {
+  if (!gCurrent) return;
   auto* layout = qobject_cast<QVBoxLayout*>(window->layout());
   if (!layout) {
     layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
   }
-  layout->setMenuBar(MenuBar1::instance()->CreateMenuBar(window));
+  layout->setMenuBar(gCurrent->CreateMenuBar(window));
 }
 
 void BindMenuHandler(QObject* owner, const QString& item, std::function<bool()> handler) {

@@ -1,8 +1,10 @@
 #pragma once
-// The menu bar: one MenuBar1 holds every menu item as a named QAction; every top-level window
-// shows its own QMenuBar built from those same actions. A chosen item is offered by name to
-// the focused control, then to the front window, then to the application object; what none of
-// them takes gets the default handling (Quit, and the editing items on a focused text field).
+// The menu machinery: a MenuBar, built from a table of menus and items, holds every item as a
+// named QAction; every top-level window shows its own QMenuBar built from those same actions.
+// The program makes one bar (MenuBar1, app/MenuBar1.h, holds its table) and it becomes the
+// current one, which InstallMenuBar shows. A chosen item is offered by name to the focused
+// control, then to the front window, then to the application object; what none of them takes
+// gets the default handling (Quit, and the editing items on a focused text field).
 //
 //   // A window or control takes items by implementing MenuHandler ...
 //   class winHelp : public QMainWindow, public MenuHandler {
@@ -14,7 +16,7 @@
 //   winHelp::winHelp() { InstallMenuBar(this); }
 //   // ... or by binding a handler to an item name on any object (unbound when it dies):
 //   BindMenuHandler(this, "EditClear", [this] { return EditClear_Action(); });
-//   BindMenuEnabler(this, [this] { MenuBar1::instance()->item("EditClear")->setEnabled(true); });
+//   BindMenuEnabler(this, [this] { MenuBar::Current()->item("EditClear")->setEnabled(true); });
 //
 // Before a menu opens and before a shortcut is acted on, items whose automatic enabling is off
 // are disabled, then the front window's EnableMenuItems (or its bound enabler) runs.
@@ -57,17 +59,17 @@ struct MenuSpec {
   QList<MenuItemSpec> items;
 };
 
-class MenuBar1 : public QObject {
+class MenuBar : public QObject {
   Q_OBJECT
 public:
-  // The one menu bar, built on first use.
-  static MenuBar1* instance();
-  ~MenuBar1() override;
-  // Drops the instance (end of program, or between tests).
-  static void release();
+  // Builds the menus and items of the table, in its order.
+  explicit MenuBar(const QList<MenuSpec>& table);
+  ~MenuBar() override;
 
-  // The menus and their items in order, as this program defines them.
-  static QList<MenuSpec> Table();
+  // The bar the windows show: the last one made current, nullptr when there is none.
+  static MenuBar* Current();
+  static void SetCurrent(MenuBar* bar);
+
   // "Cmd+Option+S" -> Ctrl+Alt+S ("Cmd" is Ctrl, "Option" is Alt, repeated modifiers count once).
   static QKeySequence ShortcutFromText(const QString& text);
 
@@ -103,8 +105,6 @@ public:
   static void SetQuitSequence(std::function<void()> sequence);
 
 private:
-  MenuBar1();
-  void Build();
   QMenu* BuildMenu(const MenuSpec& controlSpec, QWidget* parent);
 
   struct Entry {
@@ -116,8 +116,9 @@ private:
   QMap<QString, Entry> mItems;
 };
 
-// Gives the window its own menu bar built from MenuBar1's actions. A dialog gets it on top of
-// its layout; build its controls afterwards (WindowBuilder puts them below the bar).
+// Gives the window its own menu bar built from the current bar's actions (none when there is
+// no current bar). A dialog gets it on top of its layout; build its controls afterwards
+// (WindowBuilder puts them below the bar).
 void InstallMenuBar(QMainWindow* window);
 void InstallMenuBar(QDialog* window);
 

@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QLayout>
 #include <QMenuBar>
@@ -200,7 +199,6 @@ QWidget* WindowBuilder::Add(const ControlSpec& row) {
       w = t;
       break;
     }
-    case ControlKind::ListBox: w = new QListWidget(parent); break;
     case ControlKind::ProgressBar: {
       auto* p = new QProgressBar(parent);
       p->setTextVisible(false);
@@ -210,7 +208,6 @@ QWidget* WindowBuilder::Add(const ControlSpec& row) {
       break;
     }
     case ControlKind::ProgressWheel: w = new ProgressWheel(parent); break;
-    case ControlKind::UpDownArrows:
     case ControlKind::Canvas: w = new QWidget(parent); break;
     case ControlKind::Custom:
       w = row.factory ? row.factory(parent) : nullptr;

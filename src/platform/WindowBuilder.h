@@ -52,10 +52,8 @@ enum class ControlKind {
   Label,         // QLabel, plain text; multiline = word wrap
   TextField,     // QLineEdit, caption = initial text
   TextArea,      // QTextEdit, read-only
-  ListBox,       // QListWidget (simple lists; the file list is a Custom control)
   ProgressBar,   // QProgressBar, value and maximum (maximum 0 = indeterminate)
   ProgressWheel, // ProgressWheel below
-  UpDownArrows,  // empty placeholder widget (the real arrow pair is a Custom control)
   Canvas,        // plain QWidget; paint it through a Custom factory if it draws
   Custom,        // factory(parent) creates the widget
 };

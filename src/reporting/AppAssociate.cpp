@@ -1,6 +1,6 @@
 // Registers the settings-file type with the desktop for the running program.
 #include "app/App.h"
-#include "app/FileTypes.h"
+#include "engine/FileTypes.h"
 #include "info/Resources.h"
 #include "reporting/FileAssociation.h"
 

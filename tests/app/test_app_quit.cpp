@@ -3,10 +3,10 @@
 // close every window, show "couldn't write preferences File" once, keep it up until it is
 // answered, then end the program with 0.
 #include "app/App.h"
-#include "app/FileTypes.h"
+#include "app/MenuBar1.h"
+#include "engine/FileTypes.h"
 #include "info/winHelp.h"
 #include "mainwindow/winMain.h"
-#include "platform/Menus.h"
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>

@@ -12,11 +12,11 @@
 
 #include "BuildConfig.h"
 #include "app/App.h"
-#include "app/FileTypes.h"
+#include "app/MenuBar1.h"
+#include "engine/FileTypes.h"
 #include "info/Version.h"
 #include "mainwindow/winMain.h"
 #include "platform/Clock.h"
-#include "platform/Menus.h"
 #include "platform/Seams.h"
 #include "prefs/PrefsValues.h"
 #include "prefs/Preferences.h"

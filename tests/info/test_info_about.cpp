@@ -1,7 +1,7 @@
 // The About window offscreen: one instance, its texts, the credits' styles and the badge.
+#include "app/MenuBar1.h"
 #include "info/AboutWindow.h"
 #include "info/Version.h"
-#include "platform/Menus.h"
 #include "platform/Seams.h"
 #include <QLabel>
 #include <QTextBlock>
@@ -32,7 +32,8 @@ QList<LineStyle> Lines(QTextEdit* field) {
 class TestInfoAbout : public QObject {
   Q_OBJECT
 private slots:
-  // The window's menu bar is built on first use and outlives the window.
+  // The program's menu bar, as start-up makes it; it outlives the window.
+  void initTestCase() { MenuBar1::instance(); }
   void cleanupTestCase() { MenuBar1::release(); }
   void cleanup() {
     if (AboutWindow* w = AboutWindow::existing()) w->close();

@@ -11,7 +11,7 @@
 #include <QMenuBar>
 #include <QtTest>
 
-#include "platform/Menus.h"
+#include "app/MenuBar1.h"
 
 namespace {
 struct Row {
@@ -105,6 +105,7 @@ private slots:
   void editItemsActOnFocusedField();
   void controlHandlerSeesKeyboardPaste();
   void quitClosesEveryWindow();
+  void barOfAnyTable();
 };
 
 void TestPlatformMenu::wholeBarMatchesTables() {
@@ -355,6 +356,29 @@ void TestPlatformMenu::quitClosesEveryWindow() {
   log.sort();
   QCOMPARE(log, (QStringList{"a", "b"}));
   QVERIFY(!a.isVisible() && !b.isVisible());
+}
+
+// The machinery holds no menu of its own: windows show the current bar, whatever its table.
+void TestPlatformMenu::barOfAnyTable() {
+  MenuBar1::release();
+  QVERIFY(!MenuBar::Current());
+  QMainWindow bare;
+  InstallMenuBar(&bare);
+  QVERIFY(!bare.menuWidget());
+
+  MenuBar own(QList<MenuSpec>{{{"ToolsMenu", K::Menu, "&Tools", {}, true},
+                              {{"ToolsRun", K::Item, "&Run", "Cmd+R", true}}}});
+  MenuBar::SetCurrent(&own);
+  QMainWindow w;
+  InstallMenuBar(&w);
+  QCOMPARE(w.menuBar()->actions().size(), 1);
+  QCOMPARE(own.menuNames(), QStringList{"ToolsMenu"});
+  QVERIFY(!own.item("SpecialUpDateAll"));
+  bool ran = false;
+  BindMenuHandler(&w, "ToolsRun", [&] { ran = true; return true; });
+  MenuBar::SetFrontWindowForTest(&w);
+  QVERIFY(own.Dispatch("ToolsRun"));
+  QVERIFY(ran);
 }
 
 QTEST_MAIN(TestPlatformMenu)

@@ -1,4 +1,4 @@
-#include "app/FileTypes.h"
+#include "engine/FileTypes.h"
 #include "platform/FolderItem.h"
 
 #include <QHash>

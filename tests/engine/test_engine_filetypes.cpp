@@ -1,6 +1,6 @@
 // The program's two file types: their fields, their filter text, what they accept, and that the
 // accessors always hand out the same objects.
-#include "app/FileTypes.h"
+#include "engine/FileTypes.h"
 #include "platform/FolderItem.h"
 #include "support/TempTree.h"
 
@@ -62,4 +62,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestFileTypes)
-#include "test_app_filetypes.moc"
+#include "test_engine_filetypes.moc"
