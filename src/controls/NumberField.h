@@ -22,7 +22,6 @@ public:
   double MaxVal = 0;
 
   QString Text() const { return text(); }
-  void SetText(const QString& t) { setText(t); }
   // The text read as a number (leading decimal number, 0 when there is none).
   double Value() const;
 

@@ -1,5 +1,6 @@
 #include "info/AboutWindow.h"
 #include "BuildConfig.h"
+#include "info/Contrast.h"
 #include "info/Resources.h"
 #include "info/TagText.h"
 #include "info/Version.h"
@@ -14,14 +15,6 @@
 
 namespace {
 QPointer<AboutWindow> gAbout;
-
-void PaintBlack(QWidget* w, bool whiteBase = false) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, Qt::black);
-  p.setColor(QPalette::Text, Qt::black);
-  if (whiteBase) p.setColor(QPalette::Base, Qt::white);
-  w->setPalette(p);
-}
 }  // namespace
 
 BackdropCanvas::BackdropCanvas(QWidget* parent) : QWidget(parent) {
@@ -98,8 +91,12 @@ AboutWindow::AboutWindow() : QMainWindow(nullptr) {
   StatAppNotice = mUi->get<QLabel>("StatAppNotice");
   CvIconCanvas = mUi->get<BackdropCanvas>("CvIconCanvas");
 
-  for (QLabel* l : {StatAppName, StatAppVersion, StatAppNotice}) PaintBlack(l);
-  PaintBlack(EditAppCredits, true);
+  ApplyLabelColours();
+  // The credits are a document: black on white in every palette, as the help text is.
+  QPalette credits = EditAppCredits->palette();
+  credits.setColor(QPalette::Text, Qt::black);
+  credits.setColor(QPalette::Base, Qt::white);
+  EditAppCredits->setPalette(credits);
   EditAppCredits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   EditAppCredits->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   EditAppCredits->setTabChangesFocus(true);
@@ -118,6 +115,29 @@ AboutWindow::AboutWindow() : QMainWindow(nullptr) {
 }
 
 AboutWindow::~AboutWindow() { delete mUi; }
+
+void AboutWindow::ApplyLabelColours() {
+  if (!StatAppName || !StatAppVersion || !StatAppNotice) return;   // not built yet
+  const QPalette window = palette();
+  const QColor background = window.color(QPalette::Window);
+  // The palette's own window text where the window is dark, unless it too is hard to read.
+  const QColor text = Contrast::IsDark(background)
+                          ? Contrast::Readable(window.color(QPalette::WindowText), background)
+                          : QColor(Qt::black);
+  for (QLabel* label : {StatAppName, StatAppVersion, StatAppNotice}) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Text, text);
+    label->setPalette(p);
+  }
+}
+
+void AboutWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // A theme switched while the window is open.
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+    ApplyLabelColours();
+}
 
 void AboutWindow::Show(bool credits) {
   UseCredits = credits;

@@ -62,11 +62,15 @@ public:
   static QString VendorUrl();
 
 protected:
+  void changeEvent(QEvent* event) override;
   void SetCreditsFieldText(const QString& text, bool styled);
   void SetupWindow();
   bool UseCredits = true;
 
 private:
   AboutWindow();
+  // The labels stand on the window's own background: black where it is light, a light text
+  // where the palette makes it dark.
+  void ApplyLabelColours();
   WindowBuilder* mUi = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "mainwindow/FileListBox.h"
 
 #include "engine/FileListModel.h"
+#include "info/Contrast.h"
 #include "info/Resources.h"
 #include "mainwindow/winMain.h"
 #include "platform/KeyText.h"
@@ -13,12 +14,51 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
 namespace {
 
 QColor Rgb(unsigned rgb) { return QColor::fromRgb(QRgb(rgb)); }
+
+// `share` of the way from `from` to `to`.
+QColor Mix(const QColor& from, const QColor& to, double share) {
+  const auto mix = [share](int a, int b) { return int(std::lround(a + (b - a) * share)); };
+  return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                mix(from.blue(), to.blue()));
+}
+
+// The list's colours for one paint: worked out once from the palette, then only picked per row.
+struct ListColours {
+  QBrush rows[2];        // even (tinted) and odd rows
+  QColor separator;
+  QColor text[2];        // for even and odd rows
+  QColor hiddenText[2];
+  QPalette::ColorGroup group = QPalette::Active;
+
+  ListColours(const QPalette& palette, QPalette::ColorGroup colourGroup) : group(colourGroup) {
+    const QBrush base = palette.brush(group, QPalette::Base);
+    const QColor baseColour = base.color();
+    const QColor paletteText = palette.color(group, QPalette::Text);
+    const bool dark = Contrast::IsDark(baseColour);
+    if (!dark) {
+      rows[0] = Rgb(FileListBox::ZebraColour);
+      separator = Rgb(FileListBox::SeparatorColour);
+    } else {
+      // The same light tint and lines, laid thinly over the dark base.
+      rows[0] = Mix(baseColour, Rgb(FileListBox::ZebraColour), 0.10);
+      separator = Mix(baseColour, Rgb(FileListBox::SeparatorColour), 0.22);
+    }
+    rows[1] = base;
+    for (int i = 0; i < 2; ++i) {
+      const QColor background = rows[i].color();
+      text[i] = Contrast::Readable(paletteText, background);
+      hiddenText[i] = dark ? Mix(text[i], background, 0.4) : Rgb(FileListBox::HiddenTextColour);
+    }
+  }
+  const QBrush& Row(int row) const { return rows[row % 2]; }
+};
 
 // Qt hands a fill of a hundred lines or more to its thread pool and waits for it; the list
 // repaints often during a run, and on a busy machine those hand-overs cost the run more than
@@ -32,24 +72,25 @@ void FillInBands(QPainter& p, const QRect& area, const QBrush& brush) {
 // Draws every cell itself: the list's look is fixed (zebra, separators, icons by kind).
 class FileListDelegate : public QStyledItemDelegate {
 public:
-  explicit FileListDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+  explicit FileListDelegate(QObject* parent)
+      : QStyledItemDelegate(parent), mColours(QPalette(), QPalette::Active) {}
+
+  // The list sets them before it paints its cells.
+  void SetColours(const ListColours& colours) { mColours = colours; }
 
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     const QRect r = option.rect;
     // The list's paint sets the state, from the selection and the rows a run has selected.
     const bool selected = option.state & QStyle::State_Selected;
+    const int parity = index.row() % 2;
     p->save();
 
     // Background: even rows tinted, the selection on top, the separator last.
-    const QPalette::ColorGroup group =
-        (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
-    if (index.row() % 2 == 0)
-      p->fillRect(r, Rgb(FileListBox::ZebraColour));
-    else
-      p->fillRect(r, option.palette.brush(group, QPalette::Base));
+    const QPalette::ColorGroup group = mColours.group;
+    p->fillRect(r, mColours.Row(index.row()));
     if (selected) p->fillRect(r, option.palette.brush(group, QPalette::Highlight));
-    p->setPen(Rgb(FileListBox::SeparatorColour));
+    p->setPen(mColours.separator);
     p->drawLine(r.right(), r.top(), r.right(), r.bottom());
 
     const auto* model = qobject_cast<const FileListModel*>(index.model());
@@ -64,14 +105,14 @@ public:
     }
 
     QFont font = option.font;
-    QColor colour = option.palette.color(group, selected ? QPalette::HighlightedText
-                                                         : QPalette::Text);
+    QColor colour = selected ? option.palette.color(group, QPalette::HighlightedText)
+                             : mColours.text[parity];
     int offset = FileListBox::TextGap;
     if (index.column() == FileListModel::NameColumn) {
       // Depth has no bound of its own; keep the arithmetic sane for absurd values.
       const int depth = std::clamp(model->Depth(index.row()), 0, 1 << 16);
       offset = FileListBox::IconStep + FileListBox::TextGap + depth * FileListBox::IconStep;
-      if (!item.Visible() && !selected) colour = Rgb(FileListBox::HiddenTextColour);
+      if (!item.Visible() && !selected) colour = mColours.hiddenText[parity];
       QPixmap icon;
       if (item.Alias()) {
         font.setItalic(true);
@@ -109,6 +150,9 @@ public:
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return QSize(120, FileListBox::RowHeight);
   }
+
+private:
+  ListColours mColours;
 };
 
 }  // namespace
@@ -338,7 +382,9 @@ void FileListBox::paintEvent(QPaintEvent* event) {
   int last = rowAt(area.bottom());
   if (last < 0) last = rows - 1;
   const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
-  const QBrush base = palette().brush(group, QPalette::Base);
+  const ListColours colours(palette(), group);
+  if (auto* delegate = dynamic_cast<FileListDelegate*>(itemDelegate())) delegate->SetColours(colours);
+  const QBrush& base = colours.rows[1];
   // Right of the last column, should the columns not fill the width.
   int right = columns > 0 ? 0 : viewport()->width();
   for (int column = 0; column < columns; ++column)
@@ -358,7 +404,6 @@ void FileListBox::paintEvent(QPaintEvent* event) {
 
     QStyleOptionViewItem plain;
     initViewItemOption(&plain);
-    const QModelIndex focused = hasFocus() ? currentIndex() : QModelIndex();
     for (int row = first; row <= last; ++row) {
       if (isRowHidden(row)) continue;
       const bool runSelected = RunSelected(row);
@@ -375,9 +420,21 @@ void FileListBox::paintEvent(QPaintEvent* event) {
         };
         if (runSelected || std::any_of(inView.begin(), inView.end(), holds))
           option.state |= QStyle::State_Selected;
-        if (index == focused) option.state |= QStyle::State_HasFocus;
         itemDelegateForIndex(index)->paint(&p, option, index);
       }
+    }
+
+    // The current row's focus frame, in the colour of the row's text, across every column.
+    const int current = hasFocus() ? currentIndex().row() : -1;
+    if (current >= first && current <= last && current < rows && !isRowHidden(current) &&
+        right > 0) {
+      const bool selected = RunSelected(current) || Selected(current);
+      const QColor ink = selected ? palette().color(group, QPalette::HighlightedText)
+                                  : colours.text[current % 2];
+      p.setPen(QPen(ink, 1, Qt::DotLine));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRect(0, rowViewportPosition(current), right, rowHeight(current))
+                     .adjusted(0, 0, -1, -1));
     }
   }
 
@@ -386,17 +443,56 @@ void FileListBox::paintEvent(QPaintEvent* event) {
   const int height = viewport()->height();
   if (top >= height) return;
   int row = rows;
-  for (int y = top; y < height; y += RowHeight, ++row) {
-    const QRect band(0, y, std::min(right, viewport()->width()), RowHeight);
-    if (row % 2 == 0)
-      p.fillRect(band, Rgb(ZebraColour));
-    else
-      p.fillRect(band, base);
-  }
-  p.setPen(Rgb(SeparatorColour));
+  for (int y = top; y < height; y += RowHeight, ++row)
+    p.fillRect(QRect(0, y, std::min(right, viewport()->width()), RowHeight), colours.Row(row));
+  p.setPen(colours.separator);
   for (int c = 0; c < columns; ++c) {
     if (isColumnHidden(c)) continue;
     const int x = columnViewportPosition(c) + columnWidth(c) - 1;
     p.drawLine(x, top, x, height);
   }
+}
+
+// Home and End go to the first and last row, as in any list; the table's own would only move
+// between the columns of the current row. Shift extends the selection to there, Ctrl moves
+// without selecting, as with the arrows.
+QModelIndex FileListBox::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+  if ((cursorAction == MoveHome || cursorAction == MoveEnd) && model()) {
+    const int rows = model()->rowCount(rootIndex());
+    if (rows == 0) return {};
+    const int column = std::max(0, currentIndex().column());
+    int row = -1;
+    if (cursorAction == MoveHome) {
+      for (int r = 0; r < rows && row < 0; ++r)
+        if (!isRowHidden(r)) row = r;
+    } else {
+      for (int r = rows - 1; r >= 0 && row < 0; --r)
+        if (!isRowHidden(r)) row = r;
+    }
+    return row < 0 ? QModelIndex() : model()->index(row, column, rootIndex());
+  }
+  return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+void FileListBox::UpdateRow(int row) {
+  if (row < 0 || !model() || row >= model()->rowCount(rootIndex())) return;
+  viewport()->update(QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)));
+}
+
+void FileListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  if (previous.row() != current.row()) {
+    UpdateRow(previous.row());
+    UpdateRow(current.row());
+  }
+}
+
+void FileListBox::focusInEvent(QFocusEvent* event) {
+  QTableView::focusInEvent(event);
+  UpdateRow(currentIndex().row());
+}
+
+void FileListBox::focusOutEvent(QFocusEvent* event) {
+  QTableView::focusOutEvent(event);
+  UpdateRow(currentIndex().row());
 }

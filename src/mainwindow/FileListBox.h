@@ -5,7 +5,12 @@
 // selectable, never sorted by a header click. Backspace and Delete go to the key handler, a row
 // dragged out carries its row number under FileListModel::RowMimeType. The cells are drawn by
 // the list's own delegate: zebra rows, column separators, indentation by depth, icons and the
-// style of each kind of item.
+// style of each kind of item. In a light palette the rows are tinted #ECF3FE with #D9D9D9
+// separators; in a dark one the tint and the separators are taken from the palette's own base,
+// and the text keeps a clear contrast with the row under it.
+//
+// The current row has a focus frame while the list has the focus; Home and End go to the first
+// and last row (with Shift they extend the selection).
 //
 // The three handlers default to the window's lFiles_KeyDown, lFiles_HeaderPressed and
 // lFiles_DragRow when the list sits in the main window; a caller may replace them.
@@ -24,7 +29,7 @@ class FileListBox : public QTableView {
   Q_OBJECT
 public:
   static constexpr int RowHeight = 18;
-  // Drawing constants.
+  // Drawing constants of a light palette.
   static constexpr unsigned ZebraColour = 0xECF3FE;
   static constexpr unsigned SeparatorColour = 0xD9D9D9;
   static constexpr unsigned HiddenTextColour = 0x7F7F7F;
@@ -53,7 +58,6 @@ public:
   std::vector<std::pair<int, int>> SelectedBlocks() const;
   // Column widths as "*,120,120": "*" takes the remaining width, 0 hides the column.
   void SetColumnWidths(const QString& widths);
-  QString ColumnWidths() const { return mColumnWidths; }
   // Scrolls so that the row is shown (the list's ScrollPosition).
   void SetScrollPosition(int row);
   QString Heading(int column) const;
@@ -72,9 +76,15 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void startDrag(Qt::DropActions supportedActions) override;
   void paintEvent(QPaintEvent* event) override;
+  QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
 private:
   void HeaderClicked(int column);
+  // Repaints the whole width of a row (its focus frame spans every column).
+  void UpdateRow(int row);
   FileListModel* mModel = nullptr;
   // The headings' own selection model, always empty (see setSelectionModel).
   QItemSelectionModel* mHeadingSelection = nullptr;

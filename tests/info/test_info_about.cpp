@@ -1,8 +1,10 @@
 // The About window offscreen: one instance, its texts, the credits' styles and the badge.
 #include "app/MenuBar1.h"
 #include "info/AboutWindow.h"
+#include "info/Contrast.h"
 #include "info/Version.h"
 #include "platform/Seams.h"
+#include <QApplication>
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -98,6 +100,51 @@ private slots:
     w->Show(true);
     QCOMPARE(w->EditAppCredits->toPlainText(), first);
     QCOMPARE(w->EditAppCredits->verticalScrollBar()->value(), 0);
+  }
+
+  // The labels stand on the window's background: black in a light palette, as laid out; in a
+  // dark one (a desktop's dark scheme, switched while the window is open) they read clearly,
+  // and back to black when the scheme is light again. The credits stay black on white.
+  void readableInADarkPalette() {
+    AboutWindow* w = AboutWindow::instance();
+    w->Show(true);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QPalette before = QApplication::palette();
+    const auto checkReadable = [w](bool dark) {
+      const QImage img = w->grab().toImage();
+      for (QLabel* label : {w->StatAppName, w->StatAppVersion, w->StatAppNotice}) {
+        const QRect r(label->mapTo(w, QPoint(0, 0)), label->size());
+        const QColor background = img.pixelColor(r.topLeft());
+        QCOMPARE(Contrast::IsDark(background), dark);
+        double best = 1;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+          for (int x = r.left(); x <= r.right(); ++x)
+            best = std::max(best, Contrast::Ratio(img.pixelColor(x, y), background));
+        QVERIFY2(best >= Contrast::ForText, qPrintable(label->objectName()));
+      }
+      QCOMPARE(w->EditAppCredits->palette().color(QPalette::Text), QColor(Qt::black));
+      QCOMPARE(w->EditAppCredits->palette().color(QPalette::Base), QColor(Qt::white));
+    };
+    QCOMPARE(w->StatAppName->palette().color(QPalette::WindowText), QColor(Qt::black));
+    checkReadable(false);
+    if (QTest::currentTestFailed()) return;
+
+    QPalette dark = before;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+      dark.setColor(g, QPalette::Window, QColor(0x42, 0x42, 0x42));
+      dark.setColor(g, QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+      dark.setColor(g, QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+      dark.setColor(g, QPalette::Text, QColor(0xF0, 0xF0, 0xF0));
+    }
+    // The widgets learn of a new application palette through posted events.
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    checkReadable(true);
+    QApplication::setPalette(before);
+    QCoreApplication::processEvents();
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(w->StatAppName->palette().color(QPalette::WindowText), QColor(Qt::black));
+    checkReadable(false);
   }
 
   // Pressed on the badge and released anywhere: the Qt project's page opens.

@@ -50,12 +50,26 @@ private:
   QByteArray mUris;
 };
 
+// The drag enters the group; true when the group takes it.
+bool Enter(QWidget* group, QMimeData* data) {
+  QDragEnterEvent enter(QPoint(group->width() / 2, 12), Qt::CopyAction, data, Qt::LeftButton,
+                        Qt::NoModifier);
+  QCoreApplication::sendEvent(group, &enter);
+  return enter.isAccepted();
+}
+
+// Moves the drag over the group once; true when the group would take it there.
+bool MoveOver(QWidget* group, QMimeData* data, int y) {
+  QDragMoveEvent move(QPoint(group->width() / 2, y), Qt::CopyAction, data, Qt::LeftButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(group, &move);
+  return move.isAccepted();
+}
+
 // Drags the data over the group and drops it there; true when the drop was taken.
 bool DropOn(QWidget* group, QMimeData* data, int transfersAtDrop = -1) {
   const QPoint at(group->width() / 2, 12);
-  QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(group, &enter);
-  if (!enter.isAccepted()) return false;
+  if (!Enter(group, data)) return false;
   if (auto* source = dynamic_cast<SourceData*>(data)) {
     source->transfersLeft = transfersAtDrop;
     source->transfers = 0;
@@ -172,6 +186,42 @@ private slots:
     SourceData data(Url("file://elsewhere.example", "plain.txt") + "\r\n");
     QVERIFY(!DropOn(w->GroupFiles, &data));
     QCOMPARE(w->fileModel()->ListCount(), 0);
+  }
+
+  // A drag is judged when it enters, from its first local file (here after a comment and a
+  // file on another machine); while it moves over the group the URLs are neither fetched from
+  // the source nor decoded again, and the drop then takes the whole list. A refused drag stays
+  // refused while it moves, and a group disabled under a drag stops taking it.
+  void dragMovesReuseTheAnswerOfTheEnter() {
+    QVERIFY(Make("one.txt", 1000000000));
+    QVERIFY(Make("two.txt", 1000000000));
+    SourceData data("# from a file manager\r\n" + Url("file://elsewhere.example", "x.txt") +
+                    "\r\n" + Url("file://", "one.txt") + "\r\n" + Url("file://", "two.txt") +
+                    "\r\n");
+    QVERIFY(Enter(w->GroupFiles, &data));
+    QVERIFY(data.transfers >= 1);
+    data.transfers = 0;
+    for (int y = 12; y < 200; y += 20) QVERIFY(MoveOver(w->GroupFiles, &data, y));
+    QCOMPARE(data.transfers, 0);
+    QDropEvent drop(QPointF(w->GroupFiles->width() / 2, 200), Qt::CopyAction, &data,
+                    Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->GroupFiles, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(data.transfers, 1);
+    QVERIFY(WaitForReader());
+    w->fileModel()->Flush();
+    QCOMPARE(w->fileModel()->ListCount(), 2);
+
+    SourceData remote(Url("file://elsewhere.example", "one.txt") + "\r\n");
+    QVERIFY(!Enter(w->GroupFiles, &remote));
+    remote.transfers = 0;
+    QVERIFY(!MoveOver(w->GroupFiles, &remote, 40));
+    QCOMPARE(remote.transfers, 0);
+
+    QVERIFY(Enter(w->GroupFiles, &data));
+    w->GroupFiles->setEnabled(false);
+    QVERIFY(!MoveOver(w->GroupFiles, &data, 40));
+    w->GroupFiles->setEnabled(true);
   }
 
   // The source answers one transfer at the drop and is gone once the event has returned: the

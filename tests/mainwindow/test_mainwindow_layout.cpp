@@ -154,6 +154,63 @@ private slots:
     QVERIFY(!w->rbtnTimeMode(2)->isChecked());
   }
 
+  // A date format wider than the field ("15.12.2026 г.") is drawn in narrower, then smaller
+  // letters instead of being scrolled, so the whole date shows once the field has lost the
+  // focus: where the caret was left changes nothing. The field keeps its size, and a date that
+  // fits keeps the field's own font.
+  void longDateFormatFitsTheField_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("percent");   // of the field's own font size
+    QTest::addColumn<bool>("shrinks");
+    QTest::newRow("bg_BG") << "bg_BG" << 100 << false;
+    QTest::newRow("bg_BG, larger font") << "bg_BG" << 140 << true;
+    QTest::newRow("ar_EG") << "ar_EG" << 100 << false;
+    QTest::newRow("en_US") << "en_US" << 100 << false;
+  }
+  void longDateFormatFitsTheField() {
+    QFETCH(QString, locale);
+    QFETCH(int, percent);
+    QFETCH(bool, shrinks);
+    struct DefaultLocale {
+      const QLocale before;
+      explicit DefaultLocale(const QString& name) { QLocale::setDefault(QLocale(name)); }
+      ~DefaultLocale() { QLocale::setDefault(before); }
+    } scoped(locale);
+    winMain* w = Opened();
+    QLineEdit* field = w->stDate;
+    // The window's own font, which the date field has until it fits its text.
+    QFont own = w->stPosNeg1->font();
+    own.setPixelSize(own.pixelSize() * percent / 100);
+    field->setFont(own);
+    w->rbtnDateMode(0)->setChecked(true);
+    field->setFocus();
+    w->d = Date::FromFields(2026, 12, 15, 10, 0, 0);
+    w->UpdateDate();
+    const QString shown = field->text();
+    if (locale == "bg_BG") QCOMPARE(shown, QString("15.12.2026 г."));
+    if (shrinks)
+      QVERIFY2(QFontMetrics(own).horizontalAdvance(shown) > field->width(), qPrintable(shown));
+    w->chkDate->setFocus();
+    QVERIFY(!field->hasFocus());
+    QCOMPARE(field->text(), shown);
+
+    QCOMPARE(ContentRect(w, field), QRect(578, 341, 91, 23));
+    field->setCursorPosition(shown.size());
+    const QImage caretAtEnd = field->grab().toImage();
+    field->setCursorPosition(0);
+    const QImage caretAtStart = field->grab().toImage();
+    QVERIFY2(caretAtEnd == caretAtStart, "the field scrolls its text");
+    if (shrinks) {
+      QVERIFY(field->font() != own);
+      QVERIFY(field->font().pixelSize() >= own.pixelSize() * 7 / 10);
+    } else if (locale == "en_US") {
+      QCOMPARE(field->font(), own);
+    }
+    // A shorter text gets the field's own font back.
+    field->setText("1");
+    QCOMPARE(field->font(), own);
+  }
+
   // Growing the window by 100 x 50 moves and stretches exactly as the locks say.
   void resizeFollowsLocks() {
     winMain* w = Opened();

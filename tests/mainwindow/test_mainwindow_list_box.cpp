@@ -1,5 +1,6 @@
 // The file list's drawing and keys, on a real list offscreen over real items in a temp tree.
 #include "engine/FileListModel.h"
+#include "info/Contrast.h"
 #include "info/Resources.h"
 #include "mainwindow/FileListBox.h"
 #include "support/TempTree.h"
@@ -26,10 +27,13 @@ struct Fixture {
     list.resize(520, 260);
   }
   void Add(const QString& rel, int depth) { model.AddItem(FolderItem(tree.Path(rel)), depth); }
+  // Shown without the focus: the current row's focus frame has a test of its own.
   bool Show() {
     model.Flush();
     list.show();
-    return QTest::qWaitForWindowExposed(&list);
+    if (!QTest::qWaitForWindowExposed(&list)) return false;
+    list.clearFocus();
+    return true;
   }
   QImage Grab() { return list.viewport()->grab().toImage(); }
   QRect Cell(int row, int column) const { return list.visualRect(model.index(row, column)); }
@@ -44,6 +48,42 @@ int FirstInk(const QImage& img, const QRect& cell, int from, const QColor& backg
     for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
       if (img.pixelColor(x, y) != background) return x - cell.left();
   return -1;
+}
+
+// The colour in the text area of a cell that stands out most from the background: the text's
+// own colour, or as near to it as antialiasing comes.
+QColor Ink(const QImage& img, const QRect& cell, int from, const QColor& background) {
+  QColor ink = background;
+  double best = 1;
+  for (int x = cell.left() + from; x < cell.right() - 1; ++x)
+    for (int y = cell.top() + 1; y < cell.bottom(); ++y) {
+      const QColor c = img.pixelColor(x, y);
+      const double ratio = Contrast::Ratio(c, background);
+      if (ratio > best) {
+        best = ratio;
+        ink = c;
+      }
+    }
+  return ink;
+}
+
+QPalette MakePalette(const QColor& base, const QColor& text, const QColor& window) {
+  QPalette p;
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    p.setColor(g, QPalette::Base, base);
+    p.setColor(g, QPalette::AlternateBase, base);
+    p.setColor(g, QPalette::Text, text);
+    p.setColor(g, QPalette::Window, window);
+    p.setColor(g, QPalette::WindowText, text);
+  }
+  return p;
+}
+
+// How many pixels of the line from x0 to x1 at y have exactly this colour.
+int CountOnLine(const QImage& img, int x0, int x1, int y, const QColor& colour) {
+  int n = 0;
+  for (int x = x0; x <= x1; ++x) n += img.pixelColor(x, y) == colour;
+  return n;
 }
 
 // The darkest channel value of the text area of a cell.
@@ -214,6 +254,146 @@ private slots:
                                     qAbs(c.blue() - selectedText.blue()));
       }
     QVERIFY2(nearest <= 60, qPrintable(QString::number(nearest)));
+  }
+
+  // Under a dark palette (as a desktop's dark colour scheme gives it) every name reads clearly
+  // on its row, tinted or not, and the tint still tells the rows apart; a hidden item's name is
+  // dimmer than the others yet readable. A light palette keeps the fixed #ECF3FE tint and
+  // #D9D9D9 separators; a palette whose text is as dark as its base still gets readable names.
+  void readableInEveryPalette_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<bool>("light");
+    QTest::newRow("light") << MakePalette(Qt::white, Qt::black, QColor(0xEF, 0xEF, 0xEF)) << true;
+    QTest::newRow("dark scheme") << MakePalette(QColor(0x2A, 0x2A, 0x2A), QColor(0xF0, 0xF0, 0xF0),
+                                                QColor(0x42, 0x42, 0x42))
+                                 << false;
+    QTest::newRow("black base") << MakePalette(Qt::black, Qt::white, QColor(0x20, 0x20, 0x20))
+                                << false;
+    QTest::newRow("dark base, dark text")
+        << MakePalette(QColor(0x23, 0x26, 0x29), QColor(0x31, 0x36, 0x3B), QColor(0x31, 0x36, 0x3B))
+        << false;
+  }
+  void readableInEveryPalette() {
+    QFETCH(QPalette, palette);
+    QFETCH(bool, light);
+    Fixture f;
+    f.list.setPalette(palette);
+    for (int i = 0; i < 4; ++i) f.Add("Mfile.txt", 0);
+    f.Add(".Mhidden", 0);
+    f.Add(".Mhidden", 0);
+    QVERIFY(f.Show());
+    const QImage img = f.Grab();
+    const int textStart = FileListBox::IconStep + FileListBox::TextGap;
+    QColor backgrounds[2];
+    for (int row = 0; row < 6; ++row) {
+      const QRect name = f.Cell(row, 0);
+      const QColor background = img.pixelColor(name.right() - 3, name.center().y());
+      if (row < 2) backgrounds[row] = background;
+      QCOMPARE(background, backgrounds[row % 2]);
+      const QString where = QString("row %1").arg(row);
+      // The name, and the date beside it.
+      const double nameContrast = Contrast::Ratio(Ink(img, name, textStart, background), background);
+      const double dateContrast = Contrast::Ratio(Ink(img, f.Cell(row, 1), 0, background), background);
+      if (row < 4) {
+        QVERIFY2(nameContrast >= Contrast::ForText, qPrintable(where + QString(": %1").arg(nameContrast)));
+      } else {
+        // Hidden: dimmer than the dates of its own row, still clearly there.
+        QVERIFY2(nameContrast >= 2.5 && nameContrast < dateContrast, qPrintable(where + QString(": %1").arg(nameContrast)));
+      }
+      QVERIFY2(dateContrast >= Contrast::ForText,
+               qPrintable(where + QString(": %1").arg(dateContrast)));
+      const QColor separator = img.pixelColor(name.right(), name.center().y());
+      QVERIFY2(Contrast::Ratio(separator, background) > 1.1, qPrintable(where));
+      if (light) {
+        QCOMPARE(separator, Rgb(FileListBox::SeparatorColour));
+      }
+    }
+    QVERIFY(Contrast::Ratio(backgrounds[0], backgrounds[1]) > 1.05);
+    if (light) {
+      QCOMPARE(backgrounds[0], Rgb(FileListBox::ZebraColour));
+      QCOMPARE(backgrounds[1], QColor(Qt::white));
+    } else {
+      QVERIFY(Contrast::IsDark(backgrounds[0]));
+      QCOMPARE(backgrounds[1], palette.color(QPalette::Base));
+    }
+    // The empty rows below keep the same two colours.
+    const QRect last = f.Cell(5, 0);
+    const int below = last.bottom() + 1 + FileListBox::RowHeight / 2;
+    QCOMPARE(img.pixelColor(last.center().x(), below), backgrounds[0]);
+    QCOMPARE(img.pixelColor(last.center().x(), below + FileListBox::RowHeight), backgrounds[1]);
+  }
+
+  // The current row shows a focus frame while the list has the focus, in the colour of the
+  // row's text (of the selection's text when the row is selected), and none without the focus;
+  // so Ctrl+Space selects a row the user can see.
+  void currentRowHasAFocusFrame() {
+    Fixture f;
+    for (int i = 0; i < 5; ++i) f.Add("Mfile.txt", 0);
+    QVERIFY(f.Show());
+    f.list.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.list));
+    f.list.setFocus();
+    QVERIFY(f.list.hasFocus());
+    const QColor text = f.list.palette().color(QPalette::Active, QPalette::Text);
+    const QColor selectedText = f.list.palette().color(QPalette::Active, QPalette::HighlightedText);
+    // Frame pixels along the top edge of a row, across the date columns (no text there).
+    const auto frameOn = [&f](int row, const QColor& colour) {
+      const QImage img = f.Grab();
+      const QRect cell = f.Cell(row, 1);
+      return CountOnLine(img, cell.left() + 2, f.Cell(row, 2).right() - 2, cell.top(), colour);
+    };
+    f.list.selectionModel()->setCurrentIndex(f.model.index(3, 0), QItemSelectionModel::NoUpdate);
+    QCOMPARE(f.list.SelCount(), 0);
+    QVERIFY(frameOn(3, text) > 20);
+    QCOMPARE(frameOn(2, text), 0);
+
+    // Moved by the keyboard without selecting: the frame follows, nothing is left behind.
+    QTest::keyClick(&f.list, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(f.list.currentIndex().row(), 2);
+    QCOMPARE(frameOn(3, text), 0);
+    QVERIFY(frameOn(2, text) > 20);
+    QTest::keyClick(&f.list, Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(f.list.Selected(2));
+    QVERIFY(frameOn(2, selectedText) > 20);
+
+    f.list.clearFocus();
+    QVERIFY(!f.list.hasFocus());
+    QCOMPARE(frameOn(2, selectedText), 0);
+  }
+
+  // Home and End go to the first and last row; with Shift they extend the selection from the
+  // row where it began.
+  void homeAndEnd_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier) << 0 << QList<int>{0};
+    QTest::newRow("End") << int(Qt::Key_End) << int(Qt::NoModifier) << 9 << QList<int>{9};
+    QTest::newRow("Shift+Home") << int(Qt::Key_Home) << int(Qt::ShiftModifier) << 0
+                                << QList<int>{0, 1, 2, 3, 4};
+    QTest::newRow("Shift+End") << int(Qt::Key_End) << int(Qt::ShiftModifier) << 9
+                               << QList<int>{4, 5, 6, 7, 8, 9};
+    // Ctrl moves without selecting, as with the arrows.
+    QTest::newRow("Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier) << 9
+                              << QList<int>{4};
+  }
+  void homeAndEnd() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, current);
+    QFETCH(QList<int>, selected);
+    Fixture f;
+    f.list.resize(520, 100);   // fewer rows shown than there are
+    for (int i = 0; i < 10; ++i) f.Add("Mfile.txt", 0);
+    QVERIFY(f.Show());
+    f.list.setFocus();
+    f.list.SetListIndex(4);
+    QTest::keyClick(&f.list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(f.list.currentIndex().row(), current);
+    QCOMPARE(f.list.SelectedRows(), selected);
+    // The row reached is in view.
+    QVERIFY(f.list.viewport()->rect().contains(f.Cell(current, 0).center()));
   }
 
   // Backspace and Delete reach the handler as control characters; other keys go on to the list.
