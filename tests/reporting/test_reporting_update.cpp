@@ -37,6 +37,8 @@ private slots:
   void secondCheckReplacesFirst();
   void tricklingServerEndsAtOverallLimit();
   void endlessChunkedReplyStopsAtCap();
+  void heldAnswerWaitsForRelease_data();
+  void heldAnswerWaitsForRelease();
 
 private:
   // Runs one check against the server and returns the dialogs it showed.
@@ -252,6 +254,36 @@ void TestReportingUpdate::endlessChunkedReplyStopsAtCap() {
   // The connection was dropped having taken what the loopback buffers on both sides hold, no
   // more (without a limit it is hundreds of megabytes).
   QVERIFY2(server.endlessBytesSent() < 48 * 1024 * 1024, QByteArray::number(server.endlessBytesSent()));
+}
+
+void TestReportingUpdate::heldAnswerWaitsForRelease_data() {
+  QTest::addColumn<QString>("body");
+  QTest::addColumn<int>("dialogs");
+  QTest::newRow("newer online") << Join(Bumped(0, 1)) << 1;
+  QTest::newRow("up to date") << Join(AboutModule::CurrentVersion()) << 0;
+}
+
+void TestReportingUpdate::heldAnswerWaitsForRelease() {
+  QFETCH(QString, body);
+  QFETCH(int, dialogs);
+  HttpTestServer server;
+  HttpTestServer::Reply reply;
+  reply.body = body.toUtf8();
+  server.on("/version/Datovane.ver", reply);
+  HTTPSocket::SetServerBaseUrl(server.baseUrl());
+  Seams::Script script;
+  Seams::ScriptGuard guard(script);
+  AboutModule::HoldAnswer();
+  AboutModule::CheckUpdate(true);
+  UpdateCheckSocket* socket = AboutModule::mUpdateCheckSocket();
+  QVERIFY(QTest::qWaitFor([&] { return !socket->IsBusy(); }, 5000));
+  QTest::qWait(50);
+  QVERIFY(script.messageDialogs.isEmpty());
+  AboutModule::ReleaseAnswer();
+  QVERIFY(script.messageDialogs.isEmpty());  // shown from the event loop, not inside the call
+  QTest::qWait(50);
+  QCOMPARE(script.messageDialogs.size(), dialogs);
+  if (dialogs) QCOMPARE(script.messageDialogs[0].message, QString("A new version is available online."));
 }
 
 QTEST_MAIN(TestReportingUpdate)
