@@ -221,6 +221,9 @@ void App::Event_Open() {
 
   if (Pref_UpdateCheck) {
     splash->UpdateProgress(QStringLiteral("Checking for updates..."), 90);
+    // An answer during the pauses below waits for the splash to close: start-up never waits
+    // for the user to answer it.
+    AboutModule::HoldAnswer();
     AboutModule::CheckUpdate(true);
     Pause(kStepPauseMs);
   }
@@ -234,6 +237,7 @@ void App::Event_Open() {
   }
 
   splash->close();
+  AboutModule::ReleaseAnswer();
 }
 
 void App::Event_Close() {

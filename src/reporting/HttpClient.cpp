@@ -16,6 +16,17 @@
 namespace {
 QString gServerBase;
 int gSecondMs = 1000;
+// What the network thread may read ahead of us. Without a limit it keeps reading a chunked
+// body for as long as the server keeps sending, however small our own cap is.
+constexpr qint64 kReadAheadBytes = 64 * 1024;
+
+void LimitReadAhead(QNetworkReply* reply) {
+  reply->setReadBufferSize(kReadAheadBytes);
+  // A request with a body reaches the network thread only on the next turn of the event loop,
+  // and a limit set before that is lost: set it again once that turn has come.
+  QMetaObject::invokeMethod(
+      reply, [reply] { reply->setReadBufferSize(kReadAheadBytes); }, Qt::QueuedConnection);
+}
 
 QNetworkRequest MakeRequest(const QUrl& url) {
   QNetworkRequest request(url);
@@ -149,15 +160,13 @@ QString HTTPSocket::Post(const QString& address, int timeoutSeconds) {
   auto* upload = new ReadOnceDevice(mForm, this);
   QNetworkReply* reply = mManager->post(request, upload);
   upload->setParent(reply);
+  LimitReadAhead(reply);
   mReply = reply;
 
   QEventLoop loop;
   QTimer idle;
   idle.setSingleShot(true);
   idle.setInterval(qMax(1, timeoutSeconds) * gSecondMs);
-  QTimer overall;
-  overall.setSingleShot(true);
-  overall.setInterval(qMax(timeoutSeconds, mOverallSeconds) * gSecondMs);
   bool gaveUp = false;
   auto giveUp = [&] {
     if (reply->isFinished()) return;
@@ -166,7 +175,6 @@ QString HTTPSocket::Post(const QString& address, int timeoutSeconds) {
   };
   auto progress = [&] { idle.start(); };
   QObject::connect(&idle, &QTimer::timeout, &loop, giveUp);
-  QObject::connect(&overall, &QTimer::timeout, &loop, giveUp);
   QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &loop, progress);
   QObject::connect(reply, &QNetworkReply::requestSent, &loop, progress);
   QObject::connect(reply, &QNetworkReply::encrypted, &loop, progress);
@@ -184,8 +192,8 @@ QString HTTPSocket::Post(const QString& address, int timeoutSeconds) {
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
+  // No overall limit: a slow server that keeps making progress is waited for.
   idle.start();
-  overall.start();
   if (!reply->isFinished())
     loop.exec(Yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 
@@ -216,8 +224,9 @@ void HTTPSocket::Get(const QString& address) {
   QNetworkRequest request = MakeRequest(url);
   request.setTransferTimeout(qMax(1, mGetTimeoutSeconds) * gSecondMs);
   mReply = mManager->get(request);
+  LimitReadAhead(mReply);
   // The transfer time-out restarts with every byte; this one does not.
-  mGetLimit->start(qMax(1, mOverallSeconds) * gSecondMs);
+  mGetLimit->start(qMax(1, mGetOverallSeconds) * gSecondMs);
   connect(mReply, &QNetworkReply::readyRead, this, [this] {
     if (!mReply) return;
     const QByteArray chunk = mReply->readAll();

@@ -1,11 +1,14 @@
 #pragma once
 // HTTPSocket: the program's HTTP client over QNetworkAccessManager.
 //  - Get: returns at once; the page arrives later in Event_PageReceived on the event loop. It
-//    gives up after a time-out without progress and after the same overall limit as a Post.
+//    gives up after a time-out without progress, after an overall limit, or when the reply
+//    grows past a size limit.
 //  - Post: a form post that waits for the reply while the user interface keeps running, and
 //    gives up after a time-out without progress (the time restarts when the connection is made
-//    and whenever more of the reply arrives), after an overall limit, or when the reply grows
-//    past a size limit.
+//    and whenever more of the reply arrives) or when the reply grows past a size limit. It has
+//    no overall limit: a slow server that keeps making progress is waited for.
+// Either way the network layer reads only a little ahead of the size check, whatever the
+// transfer encoding, so an endless reply costs neither memory nor time.
 // Afterwards ErrorCode() is 0 after a normal end, -1 when the socket gave up, otherwise the
 // network layer's error number; HTTPStatusCode() is 0 when no status line arrived.
 // Redirects are never followed: a redirect is an answer like any other.
@@ -83,6 +86,6 @@ private:
   int mErrorCode = 0;
   int mStatusCode = 0;
   qint64 mMaxBody = 1024 * 1024;
-  int mOverallSeconds = 60;      // overall limit of a Post or a Get
+  int mGetOverallSeconds = 60;   // overall limit of a Get
   int mGetTimeoutSeconds = 30;   // no-progress limit of a Get
 };

@@ -2,11 +2,14 @@
 #include "platform/Seams.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <limits>
+#include <utility>
 
 namespace {
 QPointer<UpdateCheckSocket> gSocket;
+bool gHoldAnswer = false;
 constexpr qint64 kMaxVersionFile = 64 * 1024;
 
 qint32 LeadingNumber(const QString& text) {
@@ -47,10 +50,12 @@ void UpdateCheckSocket::Event_PageReceived(const QString&, int status, const Htt
   const QString onlineText = AboutModule::VersionString(*online);
   const QString runningText = AboutModule::VersionString(running);
 
-  MessageDialogRequest dialog;
+  Answer answer;
+  MessageDialogRequest& dialog = answer.dialog;
   dialog.title = QStringLiteral("Datovane");
   dialog.icon = 0;
   const bool newer = runningNumber < onlineNumber;
+  answer.newer = newer;
   if (newer) {
     dialog.message = QStringLiteral("A new version is available online.");
     dialog.explanation = QStringLiteral("Your version: ") + runningText + QLatin1Char('\n') +
@@ -68,8 +73,20 @@ void UpdateCheckSocket::Event_PageReceived(const QString&, int status, const Htt
                          QStringLiteral("Online version: ") + onlineText;
     dialog.buttons = {QStringLiteral("OK")};
   }
-  const int pressed = ShowMessageDialog(dialog);
-  if (newer && pressed == 1) OpenUrl(QUrl(AboutModule::HomePageUrl()));
+  if (gHoldAnswer) {
+    mHeldAnswer = answer;
+    return;
+  }
+  Tell(answer);
+}
+
+void UpdateCheckSocket::Tell(const Answer& answer) {
+  const int pressed = ShowMessageDialog(answer.dialog);
+  if (answer.newer && pressed == 1) OpenUrl(QUrl(AboutModule::HomePageUrl()));
+}
+
+void UpdateCheckSocket::TellHeldAnswer() {
+  if (const auto answer = std::exchange(mHeldAnswer, std::nullopt)) Tell(*answer);
 }
 
 namespace AboutModule {
@@ -93,6 +110,15 @@ void ReleaseUpdateCheck() {
     gSocket->deleteLater();
   }
   gSocket = nullptr;
+}
+
+void HoldAnswer() { gHoldAnswer = true; }
+
+void ReleaseAnswer() {
+  gHoldAnswer = false;
+  // Not from inside the caller: the answer's dialog waits for the user.
+  if (UpdateCheckSocket* socket = gSocket.data())
+    QTimer::singleShot(0, socket, &UpdateCheckSocket::TellHeldAnswer);
 }
 
 std::optional<VersionParts> ParseVersionFile(const QString& body) {

@@ -22,6 +22,7 @@
 #include "prefs/Preferences.h"
 #include "prefs/winPrefs.h"
 #include "reporting/HttpClient.h"
+#include "reporting/UpdateCheck.h"
 #include "support/HttpTestServer.h"
 #include "support/TempTree.h"
 
@@ -63,6 +64,7 @@ private slots:
   }
   void openEvent_data();
   void openEvent();
+  void updateAnswerAfterSplash();
   void openDocument_data();
   void openDocument();
   void documentArguments();
@@ -140,6 +142,50 @@ void TestAppStart::openEvent() {
     QTest::qWait(50);
     QVERIFY(server.requests().isEmpty());
   }
+  HTTPSocket::SetServerBaseUrl({});
+}
+
+// A newer version reported while the splash still stands must not open its dialog inside
+// start-up (which would wait for the user): it comes once the splash has closed.
+void TestAppStart::updateAnswerAfterSplash() {
+  HttpTestServer server;
+  HttpTestServer::Reply newer;
+  VersionParts online = AboutModule::CurrentVersion();
+  online[0] += 1;
+  QStringList fields;
+  for (qint32 part : online) fields << QString::number(part);
+  newer.body = fields.join('.').toUtf8();
+  server.on("/version/Datovane.ver", newer);
+  HTTPSocket::SetServerBaseUrl(server.baseUrl());
+  WriteUpdateCheckPref(true);
+
+  qint64 micros = 5'000'000'000;
+  Clock::SetMicrosecondsSource([&] { return micros; });
+  Seams::Script script;
+  bool answered = false;
+  script.onPause = [&](int ms) {
+    micros += qint64(ms) * 1000;
+    // The pause after the check has started: let its answer arrive now.
+    UpdateCheckSocket* socket = AboutModule::mUpdateCheckSocket();
+    if (script.pauses.size() == 3 && socket)
+      answered = QTest::qWaitFor([&] { return !socket->IsBusy(); }, 10000);
+  };
+  Seams::ScriptGuard guard(script);
+
+  App::instance()->Event_Open();
+
+  QVERIFY(answered);
+  QVERIFY(script.messageDialogs.isEmpty());
+  QVERIFY(QTest::qWaitFor([&] { return !script.messageDialogs.isEmpty(); }, 5000));
+  QCOMPARE(script.messageDialogs.size(), 1);
+  QCOMPARE(script.messageDialogs[0].message, QString("A new version is available online."));
+  QWidget* splash = LiveSplash();
+  QVERIFY(!splash || !splash->isVisible());
+
+  // Later checks are not held: from the menu the answer comes as soon as it arrives.
+  QVERIFY(MenuBar1::instance()->Dispatch("HelpCheckforUpdate"));
+  QVERIFY(QTest::qWaitFor([&] { return script.messageDialogs.size() == 2; }, 5000));
+  AboutModule::ReleaseUpdateCheck();
   HTTPSocket::SetServerBaseUrl({});
 }
 

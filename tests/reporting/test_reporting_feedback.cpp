@@ -23,7 +23,8 @@ private slots:
   void post_data();
   void post();
   void refusedConnection();
-  void overallAndSizeLimits();
+  void steadyProgressAndSizeLimit();
+  void endlessChunkedReplyStopsAtCap();
   void malformedReplyIsPostedOnce_data();
   void malformedReplyIsPostedOnce();
 };
@@ -140,21 +141,22 @@ void TestReportingFeedback::refusedConnection() {
   QVERIFY(!SystemModule::SendFeedback("Crash Report", "body", answer));
 }
 
-void TestReportingFeedback::overallAndSizeLimits() {
+void TestReportingFeedback::steadyProgressAndSizeLimit() {
   HttpTestServer server;
-  // A trickle that never lets the progress time-out run out must still end at the overall
-  // limit (60 units = 3 s here).
-  HttpTestServer::Reply trickle;
-  trickle.body = QByteArray(1000, 'x');
-  trickle.dripBytes = 1;
-  trickle.dripIntervalMs = 100;
-  server.on("/cgi-sys/FormMail.cgi", trickle);
+  // A server that confirms only after 70 "seconds" (3.5 s here) but sends a piece every
+  // tenth of its no-progress time-out is waited for: a post has no overall limit.
+  const QByteArray success = "<html><title>Datovane - Feeback submitted successfully</title></html>";
+  HttpTestServer::Reply steady;
+  steady.body = success + QByteArray(140 - success.size(), ' ');
+  steady.dripBytes = 2;
+  steady.dripIntervalMs = 50;  // 70 pieces
+  server.on("/cgi-sys/FormMail.cgi", steady);
   HTTPSocket::SetServerBaseUrl(server.baseUrl());
   HTTPSocket socket;
   QString answer;
-  QVERIFY(!SystemModule::SendFeedback("s", "b", answer, &socket));
-  QCOMPARE(socket.ErrorCode(), -1);
-  QVERIFY(answer.size() > 0 && answer.size() < 1000);
+  QVERIFY(SystemModule::SendFeedback("s", "b", answer, &socket));
+  QCOMPARE(socket.ErrorCode(), 0);
+  QCOMPARE(answer.toUtf8(), steady.body);
 
   // A reply past 1 MiB is cut there and given up.
   HttpTestServer::Reply huge;
@@ -163,6 +165,30 @@ void TestReportingFeedback::overallAndSizeLimits() {
   QVERIFY(!SystemModule::SendFeedback("s", "b", answer, &socket));
   QCOMPARE(socket.ErrorCode(), -1);
   QCOMPARE(answer.size(), 1024 * 1024);
+}
+
+// A chunked body carries no length to refuse up front: the post must stop reading at its 1 MiB
+// cap, drop the connection and return what fits, whatever the server keeps sending.
+void TestReportingFeedback::endlessChunkedReplyStopsAtCap() {
+  HTTPSocket::SetSecondForTesting(0);  // real time limits: the busy pause must not end it
+  HttpTestServer server;
+  HttpTestServer::Reply endless;
+  endless.endlessChunkBytes = 64 * 1024;
+  // A busy user interface while the body streams in gives the network layer every chance
+  // to run ahead.
+  endless.busyAfterAnswerMs = 300;
+  server.on("/cgi-sys/FormMail.cgi", endless);
+  HTTPSocket::SetServerBaseUrl(server.baseUrl());
+  HTTPSocket socket;
+  QString answer;
+  QVERIFY(!SystemModule::SendFeedback("Crash Report", "body", answer, &socket));
+  QCOMPARE(socket.ErrorCode(), -1);
+  QCOMPARE(socket.HTTPStatusCode(), 200);
+  QCOMPARE(answer.size(), 1024 * 1024);
+  QVERIFY(QTest::qWaitFor([&] { return server.endlessOpen() == 0; }, 20000));
+  // The connection was dropped having taken what the loopback buffers on both sides hold, no
+  // more (without a limit it is hundreds of megabytes).
+  QVERIFY2(server.endlessBytesSent() < 48 * 1024 * 1024, QByteArray::number(server.endlessBytesSent()));
 }
 
 void TestReportingFeedback::malformedReplyIsPostedOnce_data() {

@@ -36,6 +36,9 @@ private slots:
   void refusedConnectionIsSilent();
   void secondCheckReplacesFirst();
   void tricklingServerEndsAtOverallLimit();
+  void endlessChunkedReplyStopsAtCap();
+  void heldAnswerWaitsForRelease_data();
+  void heldAnswerWaitsForRelease();
 
 private:
   // Runs one check against the server and returns the dialogs it showed.
@@ -226,6 +229,61 @@ void TestReportingUpdate::tricklingServerEndsAtOverallLimit() {
   QVERIFY(QTest::qWaitFor([&] { return !socket->IsBusy(); }, 5000));
   QCOMPARE(socket->ErrorCode(), -1);
   QVERIFY(script.messageDialogs.isEmpty());
+}
+
+// A chunked body carries no length to refuse up front: the check must stop reading at its
+// 64 KiB cap, drop the connection and stay silent, whatever the server keeps sending.
+void TestReportingUpdate::endlessChunkedReplyStopsAtCap() {
+  HTTPSocket::SetSecondForTesting(0);  // real time limits: only the cap can end it in time
+  HttpTestServer server;
+  HttpTestServer::Reply endless;
+  endless.endlessChunkBytes = 64 * 1024;
+  // A busy user interface while the body streams in gives the network layer every chance
+  // to run ahead.
+  endless.busyAfterAnswerMs = 300;
+  server.on("/version/Datovane.ver", endless);
+  HTTPSocket::SetServerBaseUrl(server.baseUrl());
+  Seams::Script script;
+  Seams::ScriptGuard guard(script);
+  AboutModule::CheckUpdate(false);
+  UpdateCheckSocket* socket = AboutModule::mUpdateCheckSocket();
+  QVERIFY(QTest::qWaitFor([&] { return !socket->IsBusy(); }, 20000));
+  QCOMPARE(socket->ErrorCode(), -1);
+  QVERIFY(script.messageDialogs.isEmpty());
+  QVERIFY(QTest::qWaitFor([&] { return server.endlessOpen() == 0; }, 20000));
+  // The connection was dropped having taken what the loopback buffers on both sides hold, no
+  // more (without a limit it is hundreds of megabytes).
+  QVERIFY2(server.endlessBytesSent() < 48 * 1024 * 1024, QByteArray::number(server.endlessBytesSent()));
+}
+
+void TestReportingUpdate::heldAnswerWaitsForRelease_data() {
+  QTest::addColumn<QString>("body");
+  QTest::addColumn<int>("dialogs");
+  QTest::newRow("newer online") << Join(Bumped(0, 1)) << 1;
+  QTest::newRow("up to date") << Join(AboutModule::CurrentVersion()) << 0;
+}
+
+void TestReportingUpdate::heldAnswerWaitsForRelease() {
+  QFETCH(QString, body);
+  QFETCH(int, dialogs);
+  HttpTestServer server;
+  HttpTestServer::Reply reply;
+  reply.body = body.toUtf8();
+  server.on("/version/Datovane.ver", reply);
+  HTTPSocket::SetServerBaseUrl(server.baseUrl());
+  Seams::Script script;
+  Seams::ScriptGuard guard(script);
+  AboutModule::HoldAnswer();
+  AboutModule::CheckUpdate(true);
+  UpdateCheckSocket* socket = AboutModule::mUpdateCheckSocket();
+  QVERIFY(QTest::qWaitFor([&] { return !socket->IsBusy(); }, 5000));
+  QTest::qWait(50);
+  QVERIFY(script.messageDialogs.isEmpty());
+  AboutModule::ReleaseAnswer();
+  QVERIFY(script.messageDialogs.isEmpty());  // shown from the event loop, not inside the call
+  QTest::qWait(50);
+  QCOMPARE(script.messageDialogs.size(), dialogs);
+  if (dialogs) QCOMPARE(script.messageDialogs[0].message, QString("A new version is available online."));
 }
 
 QTEST_MAIN(TestReportingUpdate)

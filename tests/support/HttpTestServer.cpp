@@ -6,9 +6,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 QByteArray ReasonOf(int status) {
@@ -59,7 +65,13 @@ HttpTestServer::HttpTestServer(QObject* parent) : QObject(parent), mServer(new Q
   connect(mServer, &QTcpServer::newConnection, this, &HttpTestServer::onNewConnection);
 }
 
-HttpTestServer::~HttpTestServer() = default;
+HttpTestServer::~HttpTestServer() {
+  for (auto& [fd, writer] : mEndless) {
+    ::shutdown(fd, SHUT_RDWR);
+    writer.join();
+    ::close(fd);
+  }
+}
 
 quint16 HttpTestServer::port() const { return mServer->serverPort(); }
 
@@ -127,8 +139,14 @@ void HttpTestServer::answer(QTcpSocket* socket, const Request& request) {
 
   auto send = [this, guard, reply] {
     if (!guard) return;
+    if (reply.busyAfterAnswerMs > 0)
+      QTimer::singleShot(0, this, [ms = reply.busyAfterAnswerMs] { QThread::msleep(ulong(ms)); });
     if (reply.closeWithoutReply) {
       guard->disconnectFromHost();
+      return;
+    }
+    if (reply.endlessChunkBytes > 0) {
+      sendEndless(guard, reply.endlessChunkBytes);
       return;
     }
     if (!reply.raw.isEmpty()) {
@@ -175,4 +193,35 @@ void HttpTestServer::answer(QTcpSocket* socket, const Request& request) {
     QTimer::singleShot(reply.delayMs, this, send);
   else
     send();
+}
+
+void HttpTestServer::sendEndless(QTcpSocket* socket, int chunkBytes) {
+  // The writer owns a copy of the descriptor (non-blocking, like the socket's) and waits for
+  // room with poll(): it ends when the client has gone (the send fails) or when the server
+  // is destroyed (shut down below).
+  const int fd = ::dup(int(socket->socketDescriptor()));
+  if (fd < 0) return;
+  ++mEndlessOpen;
+  const QByteArray chunk = QByteArray::number(chunkBytes, 16) + "\r\n" + QByteArray(chunkBytes, 'v') + "\r\n";
+  std::thread writer([this, fd, chunk] {
+    auto sendAll = [&](const QByteArray& data) {
+      for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::send(fd, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+          pollfd room{fd, POLLOUT, 0};
+          if (::poll(&room, 1, 1000) < 0 && errno != EINTR) return false;
+          if (room.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+          continue;
+        }
+        if (n <= 0) return false;
+        done += n;
+        mEndlessSent += n;
+      }
+      return true;
+    };
+    if (sendAll("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"))
+      while (sendAll(chunk)) {}
+    --mEndlessOpen;
+  });
+  mEndless.emplace_back(fd, std::move(writer));
 }
