@@ -75,6 +75,22 @@ int SingleInstance::AnswerLimitMs() { return gAnswerLimitMs > 0 ? gAnswerLimitMs
 
 void SingleInstance::SetAnswerLimitForTesting(int ms) { gAnswerLimitMs = ms; }
 
+QList<QStringList> SingleInstance::Requests(const QStringList& paths) {
+  QList<QStringList> requests{QStringList()};
+  qsizetype bytes = kMagic.size() + 1;
+  for (const QString& path : paths) {
+    const qsizetype size = QFile::encodeName(path).size() + 1;
+    if (size - 1 > kMaxPathBytes) continue;
+    if (requests.last().size() >= kMaxPaths || bytes + size > kMaxRequestBytes) {
+      requests << QStringList();
+      bytes = kMagic.size() + 1;
+    }
+    requests.last() << path;
+    bytes += size;
+  }
+  return requests;
+}
+
 QByteArray SingleInstance::Encode(const QStringList& paths) {
   QByteArray bytes = kMagic;
   for (const QString& path : paths) bytes += QFile::encodeName(path) + '\0';
@@ -121,6 +137,9 @@ QStringList SingleInstance::Decode(const QByteArray& bytes, bool* complete, bool
 SingleInstance::Role SingleInstance::Begin(const QStringList& paths) {
   QElapsedTimer clock;
   clock.start();
+  // Requests the running copy will take; one it took is not sent again.
+  const QList<QStringList> requests = Requests(paths);
+  qsizetype sent = 0;
   for (;;) {
     switch (TakeLock()) {
       case Lock::Held:
@@ -128,16 +147,19 @@ SingleInstance::Role SingleInstance::Begin(const QStringList& paths) {
         return Role::Running;
       case Lock::Unavailable:
         // No lock to go by: a copy that answers takes the documents, else this one runs.
-        if (HandOver(paths)) return Role::HandedOver;
-        return Role::Running;
+        while (sent < requests.size() && HandOver(requests.at(sent))) ++sent;
+        return sent == requests.size() ? Role::HandedOver : Role::Running;
       case Lock::Busy:
         break;
     }
     // A copy runs. It may still be making its socket, turning peers away under a flood or
     // be busy: try again until it answers, and never take its place.
-    const qint64 left = AnswerLimitMs() - clock.elapsed();
-    if (left <= 0) return Role::NoAnswer;
-    if (HandOver(paths, int(left))) return Role::HandedOver;
+    for (qint64 left = AnswerLimitMs() - clock.elapsed(); left > 0 && sent < requests.size();
+         left = AnswerLimitMs() - clock.elapsed()) {
+      if (!HandOver(requests.at(sent), int(left))) break;
+      ++sent;
+    }
+    if (sent == requests.size()) return Role::HandedOver;
     if (clock.elapsed() + kRetryMs >= AnswerLimitMs()) return Role::NoAnswer;
     QThread::msleep(kRetryMs);
   }

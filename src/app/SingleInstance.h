@@ -60,6 +60,9 @@ public:
   // Stops listening, drops every peer and frees the lock, so the next start runs on its own.
   void Close();
 
+  // The paths split into requests within the bounds below (at least one, possibly empty);
+  // a path longer than any file's is left out.
+  static QList<QStringList> Requests(const QStringList& paths);
   // The request's bytes for these paths, and the paths a request's bytes carry (nullopt-like:
   // ok is false for a malformed or incomplete request).
   static QByteArray Encode(const QStringList& paths);

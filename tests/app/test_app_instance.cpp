@@ -211,6 +211,8 @@ private slots:
 
   void requestBytes_data();
   void requestBytes();
+  void requestsWithinBounds_data();
+  void requestsWithinBounds();
   void handOver_data();
   void handOver();
   void noAnswerStartsOnItsOwn();
@@ -250,6 +252,37 @@ void TestAppInstance::requestBytes() {
   QCOMPARE(SingleInstance::Decode(bytes, &isComplete, &isOk), paths);
   QCOMPARE(isOk, ok);
   QCOMPARE(isComplete, complete);
+}
+
+// A start with more documents than one request carries sends several, each one the copy takes.
+void TestAppInstance::requestsWithinBounds_data() {
+  QTest::addColumn<int>("count");
+  QTest::addColumn<int>("pathBytes");
+  QTest::addColumn<QList<int>>("sizes");
+  QTest::newRow("none") << 0 << 10 << QList<int>{0};
+  QTest::newRow("more paths than one takes") << 2500 << 10 << QList<int>{1000, 1000, 500};
+  QTest::newRow("more bytes than one takes") << 600 << 4000 << QList<int>{262, 262, 76};
+  QTest::newRow("a path no file has") << 3 << 5000 << QList<int>{0};
+}
+
+void TestAppInstance::requestsWithinBounds() {
+  QFETCH(int, count);
+  QFETCH(int, pathBytes);
+  QFETCH(QList<int>, sizes);
+  QStringList paths;
+  for (int i = 0; i < count; ++i) paths << "/" + QString::number(i).leftJustified(pathBytes - 1, 'a');
+  const QList<QStringList> requests = SingleInstance::Requests(paths);
+  QList<int> got;
+  QStringList all;
+  for (const QStringList& request : requests) {
+    got << int(request.size());
+    all += request;
+    bool complete = false, ok = false;
+    QCOMPARE(SingleInstance::Decode(SingleInstance::Encode(request), &complete, &ok), request);
+    QVERIFY(ok && complete);
+  }
+  QCOMPARE(got, sizes);
+  if (pathBytes <= SingleInstance::kMaxPathBytes) QCOMPARE(all, paths);
 }
 
 void TestAppInstance::handOver_data() {
