@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QLockFile>
 #include <QSessionManager>
 #include <QTimer>
 #include <QUrl>
@@ -26,6 +25,8 @@ namespace {
 constexpr int kStepPauseMs = 200;
 constexpr double kSplashMinimumMs = 2000.0;
 constexpr auto kProductName = "Datovane";
+// Documents from other starts waiting to be opened: two full requests.
+constexpr qsizetype kMaxHandedOver = 2 * SingleInstance::kMaxPaths;
 }  // namespace
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
@@ -48,21 +49,24 @@ App::~App() {
 
 int App::Run(const QStringList& documentArguments) {
   {
-    // Two copies started at once must not both decide to be the running one.
-    const QString socket = SingleInstance::SocketPath();
-    std::unique_ptr<QLockFile> lock;
-    if (!socket.isEmpty()) {
-      lock = std::make_unique<QLockFile>(socket + QStringLiteral(".lock"));
-      lock->tryLock(10000);
-      QStringList paths;
-      for (const QString& arg : documentArguments) {
-        const FolderItem item = DocumentFromArgument(arg);
-        if (!item.IsNull()) paths << item.AbsolutePath();
-      }
-      if (SingleInstance::HandOver(paths)) return 0;
-      mInstance = new SingleInstance(this);
-      connect(mInstance, &SingleInstance::documentsHandedOver, this, &App::OpenHandedOver);
-      mInstance->Listen();
+    QStringList paths;
+    for (const QString& arg : documentArguments) {
+      const FolderItem item = DocumentFromArgument(arg);
+      if (!item.IsNull()) paths << item.AbsolutePath();
+    }
+    mInstance = new SingleInstance(this);
+    connect(mInstance, &SingleInstance::documentsHandedOver, this, &App::OpenHandedOver);
+    switch (mInstance->Begin(paths)) {
+      case SingleInstance::Role::HandedOver:
+        return 0;
+      case SingleInstance::Role::NoAnswer:
+        // A copy runs (it holds the lock) but does not answer: a second window would only
+        // compete with it for the same preferences and documents.
+        MsgBox(QStringLiteral("Datovane is already running but does not respond.\n\n"
+                              "Please try again once it has finished what it is doing."));
+        return 1;
+      case SingleInstance::Role::Running:
+        break;
     }
   }
   // A quit that did not come through Quit (the platform's own) still writes the preferences.
@@ -121,6 +125,9 @@ void App::QuitNow() {
 
 void App::OpenHandedOver(const QStringList& paths) {
   if (mQuitting || mQuitDone) return;
+  // Requests pile up behind a message that waits for the user; past the bound a request is
+  // dropped whole, never cut.
+  if (mHandedOver.size() + qMax<qsizetype>(1, paths.size()) > kMaxHandedOver) return;
   mHandedOver += paths;
   if (paths.isEmpty()) mHandedOver += QString();   // still asks to come to the front
   OpenNextHandedOver();

@@ -49,8 +49,9 @@ public:
   void MakeDefaultView();
   void Launch(const QStringList& documentArguments);
   // The whole program after the application object exists: hands the documents to a copy that
-  // runs already (then returns 0 at once), or becomes the running copy, runs the start routine,
-  // Launch and the event loop. Returns the exit code.
+  // runs already (then returns 0 at once; 1, after saying so, when that copy does not answer
+  // in time), or becomes the running copy, runs the start routine, Launch and the event loop.
+  // Returns the exit code.
   int Run(const QStringList& documentArguments);
   // The one quit sequence, whatever asks for it (Quit from any window, the main window's close
   // box, the end of the session): every window closes, the preferences are written (any

@@ -3,9 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
-#include "platform/SafeWrite.h"
 #include <QSet>
+#include <QTimer>
+
+#include <cerrno>
+
+#include "platform/SafeWrite.h"
+#include "platform/SmallFile.h"
 
 namespace {
 RegistryBackend* gCurrent = nullptr;
@@ -224,9 +231,10 @@ void DesktopRegistry::Flush() {
       else if (suffix == QLatin1String("png"))
         target = home + QStringLiteral("/icons/hicolor/48x48/mimetypes/") + iconName + QStringLiteral(".png");
       if (!target.isEmpty()) {
-        QFile in(iconFile);
-        if (!in.open(QIODevice::ReadOnly)) Fail(QStringLiteral("cannot read ") + iconFile);
-        WriteFile(target, in.readAll());
+        constexpr qint64 kMaxIconBytes = 4 * 1024 * 1024;
+        const SmallFile in = ReadSmallFile(iconFile, kMaxIconBytes);
+        if (!in.ok()) Fail(QStringLiteral("cannot read ") + iconFile);
+        WriteFile(target, in.bytes);
         haveIcon = true;
       }
     }
@@ -280,18 +288,55 @@ void DesktopRegistry::Flush() {
 }
 
 QString DesktopRegistry::RunTool(const QString& program, const QStringList& arguments, int timeoutMs) {
-  // No shell: the program and its arguments go straight to the process.
+  // No shell: the program and its arguments go straight to the process. It runs while the
+  // event loop goes on (the splash paints, the running copy's socket answers); only the user's
+  // input waits, as in the start-up's pauses.
+  constexpr qsizetype kMaxOutput = 4096;   // all a failure's message needs
+  constexpr int kAfterKillMs = 5000;
   QProcess tool;
   tool.setProcessChannelMode(QProcess::MergedChannels);
-  tool.start(program, arguments);
-  if (!tool.waitForStarted(timeoutMs)) return program + QStringLiteral(" could not be started");
-  if (!tool.waitForFinished(timeoutMs)) {
+  QByteArray output;
+  QObject::connect(&tool, &QProcess::readyRead, [&] {
+    const QByteArray got = tool.readAll();
+    output += got.left(kMaxOutput - output.size());
+  });
+  QEventLoop loop;
+  bool failedToStart = false;
+  bool tooLong = false;
+  QObject::connect(&tool, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&tool, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    failedToStart = true;
+    loop.quit();
+  });
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+    if (tooLong) {
+      loop.quit();   // not even a kill ends it
+      return;
+    }
+    tooLong = true;
     tool.kill();
-    tool.waitForFinished(1000);
-    return program + QStringLiteral(" took too long");
+    limit.start(kAfterKillMs);
+  });
+  tool.start(program, arguments);
+  if (tool.state() != QProcess::NotRunning) {
+    limit.start(timeoutMs);
+    if (QCoreApplication::instance()) {
+      loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else if (!tool.waitForFinished(timeoutMs)) {
+      tooLong = true;
+      tool.kill();
+      tool.waitForFinished(kAfterKillMs);
+    }
+  } else {
+    failedToStart = true;
   }
+  if (failedToStart) return program + QStringLiteral(" could not be started");
+  if (tooLong) return program + QStringLiteral(" took too long");
   if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-    return program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(tool.readAll()).left(500);
+    return program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(output + tool.readAll()).left(500);
   return {};
 }
 
@@ -343,16 +388,17 @@ QByteArray DesktopRegistry::WithDefaultApplication(const QByteArray& list, const
 
 void DesktopRegistry::SetDefaultApplication(const QString& mime, const QString& desktopFile) {
   const QString path = ConfigHome() + QStringLiteral("/mimeapps.list");
-  QByteArray old;
-  QFile file(path);
-  if (file.exists()) {
-    // A list we cannot read whole is left alone rather than cut short.
-    constexpr qint64 kMaxListBytes = 1024 * 1024;
-    if (!file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("cannot read ") + path);
-    old = file.read(kMaxListBytes + 1);
-    if (old.size() > kMaxListBytes) Fail(QStringLiteral("too large: ") + path);
-    file.close();
+  // Read without blocking and only when it is a regular file: a FIFO or a folder there fails
+  // this step instead of holding the start-up. A list we cannot read whole is left alone
+  // rather than cut short.
+  constexpr qint64 kMaxListBytes = 1024 * 1024;
+  const SmallFile file = ReadSmallFile(path, kMaxListBytes);
+  if (!file.ok() && !(file.status == SmallFile::Status::SystemError && file.err == ENOENT)) {
+    if (file.status == SmallFile::Status::TooLarge) Fail(QStringLiteral("too large: ") + path);
+    if (file.status == SmallFile::Status::NotRegularFile) Fail(QStringLiteral("not a regular file: ") + path);
+    Fail(QStringLiteral("cannot read ") + path + QStringLiteral(": ") + file.systemMessage());
   }
+  const QByteArray old = file.bytes;
   const QByteArray updated = WithDefaultApplication(old, mime.toUtf8(), desktopFile.toUtf8());
   if (updated == old) return;
   WriteFile(path, updated);

@@ -76,7 +76,8 @@ public:
   // Writes one shared-mime-info package and one desktop entry per program identifier that an
   // extension key points to, then rebuilds the mime and desktop-entry caches and makes each
   // entry the default for its type in mimeapps.list. A failing step does not stop the others;
-  // the first failure is raised at the end.
+  // the first failure is raised at the end. The cache programs run while the event loop goes
+  // on (user input excepted), each with its time-out.
   void Flush() override;
 
   QString DataHome() const;

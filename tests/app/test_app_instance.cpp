@@ -1,7 +1,9 @@
 // One running copy per user session, with real processes: a later start hands its documents
 // to the running copy and ends with 0; the running copy opens them through the usual checks
-// and comes to the front. A socket left by a killed copy is taken over; a copy that does not
-// answer lets the new one start on its own. Whatever else arrives on the socket is dropped.
+// and comes to the front. A socket left by a killed copy is taken over, and so is one that
+// answers nothing while no copy holds the lock; while a copy holds it, a later start waits for
+// its answer (through a slow first start) or gives up without a window of its own. Whatever
+// else arrives on the socket is dropped, and a flood of peers leaves the copy answering.
 #include "app/App.h"
 #include "app/SingleInstance.h"
 #include "mainwindow/winMain.h"
@@ -12,8 +14,15 @@
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -23,9 +32,20 @@ void Say(const QString& text) {
   std::fflush(stdout);
 }
 
+// A descriptor limit well below the flood below, as a desktop session's 1024 is below a
+// flood of 1100 connections.
+void LowerDescriptorLimit() {
+  const rlimit limit{128, 128};
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 // The program as started from the desktop, with scripted dialogs: says READY once its main
 // window is up, and ends with 0 once a message has been shown (the missing document's).
+// "--copy-tight" then lowers its descriptor limit; "--copy-impatient" waits only briefly for a
+// running copy's answer.
 int RunCopy(int argc, char** argv) {
+  const QByteArray mode = argv[1];
+  if (mode == "--copy-impatient") SingleInstance::SetAnswerLimitForTesting(1500);
   App app(argc, argv);
   Seams::Script script;
   Seams::ScriptGuard guard(script);
@@ -36,6 +56,7 @@ int RunCopy(int argc, char** argv) {
     winMain* w = winMain::existing();
     if (!ready && w && w->isVisible()) {
       ready = true;
+      if (mode == "--copy-tight") LowerDescriptorLimit();
       Say("READY\n");
     }
     if (ready && !script.msgBoxes.isEmpty()) {
@@ -51,7 +72,9 @@ int RunCopy(int argc, char** argv) {
   });
   poll.start();
   QTimer::singleShot(30000, [] { QCoreApplication::exit(99); });  // never hang the test
-  return app.Run(app.arguments().mid(2));
+  const int code = app.Run(app.arguments().mid(2));
+  if (!ready && !script.msgBoxes.isEmpty()) Say("NOT STARTED msg=" + script.msgBoxes.first().text + "\n");
+  return code;
 }
 
 bool WaitForLine(QProcess& p, const QString& line, QString* out) {
@@ -81,6 +104,66 @@ int RawSocket(const QString& path, bool listening) {
   ::close(fd);
   return -1;
 }
+
+// A connected, non-blocking peer of the socket at path; -1 when it cannot connect now.
+int RawPeer(const QString& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const QByteArray p = QFile::encodeName(path);
+  memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// A request of about size bytes that never ends: long paths, and no end mark.
+QByteArray Unfinished(qsizetype size) {
+  QByteArray bytes("DATOVANE-OPEN 1\0", 16);
+  const QByteArray record = '/' + QByteArray(4000, 'a') + '\0';
+  while (bytes.size() + record.size() <= size) bytes += record;
+  return bytes;
+}
+
+// Sends as much of data as the peer takes now; the bytes sent, or -1 once it was closed.
+qsizetype SendSome(int fd, const QByteArray& data, qsizetype from) {
+  const ssize_t n = ::send(fd, data.constData() + from, size_t(data.size() - from), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (n >= 0) return n;
+  return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+}
+
+// Sends a request to a server of this process, as often as it is turned away, and returns its
+// answer; events are processed meanwhile.
+QByteArray Ask(const QString& path, const QStringList& paths) {
+  const QByteArray request = SingleInstance::Encode(paths);
+  QByteArray answer;
+  for (QDeadlineTimer deadline(20000); answer != "OK\n" && !deadline.hasExpired();) {
+    const int fd = RawPeer(path);
+    if (fd < 0) return "cannot connect";
+    answer.clear();
+    qsizetype done = 0;
+    for (QDeadlineTimer attempt(2000); !attempt.hasExpired();) {
+      if (done >= 0 && done < request.size()) {
+        const qsizetype n = SendSome(fd, request, done);
+        done = n < 0 ? -1 : done + n;
+      }
+      QCoreApplication::processEvents();
+      char buf[8];
+      const ssize_t got = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (got > 0) answer.append(buf, got);
+      if (got == 0 || answer == "OK\n") break;
+      QThread::msleep(5);
+    }
+    ::close(fd);
+  }
+  return answer;
+}
+
+// The inode at path, or 0.
+ino_t InodeOf(const QString& path) {
+  struct stat st{};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
 }  // namespace
 
 class TestAppInstance : public QObject {
@@ -88,10 +171,30 @@ class TestAppInstance : public QObject {
   TempTree mTree;
   QString mDoc, mMissing;
 
-  void startCopy(QProcess& p, const QStringList& documents) {
+  void startCopy(QProcess& p, const QStringList& documents, const QString& mode = "--copy") {
     p.setWorkingDirectory(mTree.Root());
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), QStringList{"--copy"} + documents);
+    p.start(QCoreApplication::applicationFilePath(), QStringList{mode} + documents);
+  }
+  // The running copy has opened the handed-over document and shown the missing one's message.
+  // Documents opened while the window first comes up are checked without its activation,
+  // which the platform may deliver after the messages.
+  void expectLoaded(QProcess& first, QString& out, int boxes = 1, bool atStart = false) {
+    QVERIFY2(WaitForLine(first, "LOADED", &out), qPrintable(out));
+    finish(first);
+    QCOMPARE(first.exitCode(), 0);
+    QString loaded = out.section("LOADED ", 1);
+    if (atStart) loaded.replace(QRegularExpression("^folders=0 active=\\S+ "), "folders=0 active=winMain ");
+    QVERIFY2(loaded.startsWith(QString("folders=0 active=winMain boxes=%1 msg=Error opening settings file.\n\n").arg(boxes) +
+                               mMissing + " does not exist."),
+             qPrintable(loaded));
+  }
+  // A later start with the two documents hands them over and ends without a window.
+  void expectHandedOver(QProcess& second) {
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(!second.readAllStandardOutput().contains("READY"));  // it never opened a window
   }
   void finish(QProcess& p) {
     if (p.state() != QProcess::NotRunning && !p.waitForFinished(30000)) p.kill();
@@ -108,9 +211,16 @@ private slots:
 
   void requestBytes_data();
   void requestBytes();
+  void requestsWithinBounds_data();
+  void requestsWithinBounds();
   void handOver_data();
   void handOver();
   void noAnswerStartsOnItsOwn();
+  void lockedCopyIsNeverTakenOver();
+  void slowFirstStartStillTakesDocuments();
+  void floodLeavesTheCopyAnswering();
+  void peersAreBounded();
+  void outOfDescriptors();
 };
 
 void TestAppInstance::requestBytes_data() {
@@ -142,6 +252,37 @@ void TestAppInstance::requestBytes() {
   QCOMPARE(SingleInstance::Decode(bytes, &isComplete, &isOk), paths);
   QCOMPARE(isOk, ok);
   QCOMPARE(isComplete, complete);
+}
+
+// A start with more documents than one request carries sends several, each one the copy takes.
+void TestAppInstance::requestsWithinBounds_data() {
+  QTest::addColumn<int>("count");
+  QTest::addColumn<int>("pathBytes");
+  QTest::addColumn<QList<int>>("sizes");
+  QTest::newRow("none") << 0 << 10 << QList<int>{0};
+  QTest::newRow("more paths than one takes") << 2500 << 10 << QList<int>{1000, 1000, 500};
+  QTest::newRow("more bytes than one takes") << 600 << 4000 << QList<int>{262, 262, 76};
+  QTest::newRow("a path no file has") << 3 << 5000 << QList<int>{0};
+}
+
+void TestAppInstance::requestsWithinBounds() {
+  QFETCH(int, count);
+  QFETCH(int, pathBytes);
+  QFETCH(QList<int>, sizes);
+  QStringList paths;
+  for (int i = 0; i < count; ++i) paths << "/" + QString::number(i).leftJustified(pathBytes - 1, 'a');
+  const QList<QStringList> requests = SingleInstance::Requests(paths);
+  QList<int> got;
+  QStringList all;
+  for (const QStringList& request : requests) {
+    got << int(request.size());
+    all += request;
+    bool complete = false, ok = false;
+    QCOMPARE(SingleInstance::Decode(SingleInstance::Encode(request), &complete, &ok), request);
+    QVERIFY(ok && complete);
+  }
+  QCOMPARE(got, sizes);
+  if (pathBytes <= SingleInstance::kMaxPathBytes) QCOMPARE(all, paths);
 }
 
 void TestAppInstance::handOver_data() {
@@ -178,18 +319,8 @@ void TestAppInstance::handOver() {
   // Relative to the second start's own folder; the missing one gets the usual message.
   QProcess second;
   startCopy(second, {"doc.dvs", "missing.dvs"});
-  QVERIFY(second.waitForFinished(30000));
-  QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-  QCOMPARE(second.exitCode(), 0);
-  QVERIFY(!second.readAllStandardOutput().contains("READY"));  // it never opened a window
-
-  QVERIFY2(WaitForLine(first, "LOADED", &out), qPrintable(out));
-  finish(first);
-  QCOMPARE(first.exitCode(), 0);
-  const QString loaded = out.section("LOADED ", 1);
-  QVERIFY2(loaded.startsWith("folders=0 active=winMain boxes=1 msg=Error opening settings file.\n\n" +
-                             mMissing + " does not exist."),
-           qPrintable(loaded));
+  expectHandedOver(second);
+  expectLoaded(first, out);
 }
 
 void TestAppInstance::noAnswerStartsOnItsOwn() {
@@ -207,8 +338,186 @@ void TestAppInstance::noAnswerStartsOnItsOwn() {
   QVERIFY2(out.contains("LOADED folders=0 "), qPrintable(out));
 }
 
+// A copy holds the lock and its socket takes connections but never answers (it hangs): a later
+// start neither takes the socket over nor opens a window of its own; it says so and ends.
+void TestAppInstance::lockedCopyIsNeverTakenOver() {
+  const QString path = SingleInstance::SocketPath();
+  const int lock = ::open(QFile::encodeName(SingleInstance::LockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  QVERIFY(lock >= 0);
+  QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  const int hung = RawSocket(path, true);
+  QVERIFY(hung >= 0);
+  const ino_t socket = InodeOf(path);
+  QProcess copy;
+  startCopy(copy, {"doc.dvs"}, "--copy-impatient");
+  QVERIFY(copy.waitForFinished(30000));
+  const QString out = QString::fromUtf8(copy.readAllStandardOutput());
+  ::close(hung);
+  ::close(lock);
+  QCOMPARE(copy.exitCode(), 1);
+  QVERIFY2(!out.contains("READY"), qPrintable(out));
+  QVERIFY2(out.contains("NOT STARTED msg=Datovane is already running but does not respond."), qPrintable(out));
+  QCOMPARE(InodeOf(path), socket);
+}
+
+// The first start registers the file type, and the desktop's cache program takes its time.
+// A start meanwhile hands its documents over while the first is still in its splash, and the
+// first opens them once it is up, those that came later within the queue's bound. A FIFO where
+// mimeapps.list belongs does not stop it either.
+void TestAppInstance::slowFirstStartStillTakesDocuments() {
+  TempTree home;   // a first start: no preferences yet
+  const QString mark = home.Path("updating");
+  const QString tool = home.File("bin/update-mime-database", "#!/bin/sh\n: > '" + mark.toUtf8() + "'\nsleep 8\n");
+  QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("PATH", home.Path("bin") + ":" + env.value("PATH"));
+  env.insert("XDG_CONFIG_HOME", home.Folder("config"));
+  QCOMPARE(::mkfifo(QFile::encodeName(home.Path("config/mimeapps.list")).constData(), 0600), 0);
+  env.insert("XDG_DATA_HOME", home.Folder("data"));
+
+  QProcess first;
+  first.setProcessEnvironment(env);
+  startCopy(first, {});
+  QVERIFY(first.waitForStarted(30000));
+  QDeadlineTimer deadline(30000);
+  while (!QFile::exists(mark) && first.state() != QProcess::NotRunning && !deadline.hasExpired())
+    QThread::msleep(50);
+  QVERIFY2(QFile::exists(mark), "the first start never ran the cache program");
+
+  QProcess second;
+  second.setProcessEnvironment(env);
+  startCopy(second, {"doc.dvs", "missing.dvs"});
+  expectHandedOver(second);
+  // Two more requests of the most paths one may carry: the queue takes the first whole and
+  // drops the second whole.
+  QStringList missing;
+  for (int i = 0; i < SingleInstance::kMaxPaths; ++i) missing << mTree.Path(QString("gone%1.dvs").arg(i));
+  QVERIFY(SingleInstance::HandOver(missing, 30000));
+  QVERIFY(SingleInstance::HandOver(missing, 30000));
+  QString out = QString::fromUtf8(first.readAllStandardOutput());
+  QVERIFY2(!out.contains("READY"), "the hand-over waited for the cache program");
+  QVERIFY(first.state() == QProcess::Running);
+  expectLoaded(first, out, 1 + SingleInstance::kMaxPaths, true);
+}
+
+// Far more connections than the copy has descriptors, large requests that never end and peers
+// that say nothing: it keeps its socket, and a later start still hands over.
+void TestAppInstance::floodLeavesTheCopyAnswering() {
+  const QString path = SingleInstance::SocketPath();
+  QProcess first;
+  startCopy(first, {}, "--copy-tight");
+  QString out;
+  QVERIFY2(WaitForLine(first, "READY\n", &out), qPrintable(out));
+
+  const QByteArray large = Unfinished(SingleInstance::kMaxRequestBytes);
+  QList<int> flood;
+  for (int i = 0; i < 300; ++i) {
+    const int fd = RawPeer(path);
+    if (fd < 0) continue;
+    flood << fd;
+    if (i % 10 == 0) SendSome(fd, large, 0);
+  }
+  QVERIFY(flood.size() > SingleInstance::kMaxPeers);
+  QVERIFY(QFile::exists(path));
+
+  QProcess second;
+  startCopy(second, {"doc.dvs", "missing.dvs"});
+  expectHandedOver(second);
+  for (int fd : flood) ::close(fd);
+  expectLoaded(first, out);
+}
+
+// In one process: more peers than the cap, each sending most of a full request. Peers past
+// the cap are closed at once and the requests held together stay within their bound; the
+// copy goes on answering a whole request.
+void TestAppInstance::peersAreBounded() {
+  SingleInstance server;
+  QVERIFY(server.Listen());
+  QStringList handed;
+  connect(&server, &SingleInstance::documentsHandedOver, [&](const QStringList& paths) { handed += paths; });
+  const QString path = SingleInstance::SocketPath();
+  const QByteArray unfinished = Unfinished(900 * 1024);
+  const int peers = SingleInstance::kMaxPeers + 4;
+  QList<int> fds;
+  QList<qsizetype> sent;
+  for (int i = 0; i < peers; ++i) {
+    fds << RawPeer(path);
+    QVERIFY(fds.last() >= 0);
+    sent << 0;
+  }
+  // Each peer ends up either closed by the copy or with its whole part sent.
+  QDeadlineTimer deadline(20000);
+  for (bool busy = true; busy && !deadline.hasExpired();) {
+    busy = false;
+    for (int i = 0; i < peers; ++i) {
+      if (sent[i] < 0 || sent[i] == unfinished.size()) continue;
+      const qsizetype n = SendSome(fds[i], unfinished, sent[i]);
+      sent[i] = n < 0 ? -1 : sent[i] + n;
+      busy = true;
+    }
+    QCoreApplication::processEvents();
+  }
+  QCOMPARE(sent.count(unfinished.size()) + sent.count(-1), qsizetype(peers));
+  // Once the copy has read all that was sent, the peers it still holds fit in its bound.
+  auto unread = [&] {
+    int queued = 0, total = 0;
+    for (int i = 0; i < peers; ++i)
+      if (sent[i] >= 0 && ::ioctl(fds[i], SIOCOUTQ, &queued) == 0) total += queued;
+    return total;
+  };
+  while (unread() > 0 && !deadline.hasExpired()) QCoreApplication::processEvents();
+  int held = 0;
+  for (int i = 0; i < peers; ++i) {
+    char byte;
+    if (sent[i] >= 0 && ::recv(fds[i], &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN) ++held;
+  }
+  QVERIFY2(held <= SingleInstance::kMaxBufferedBytes / unfinished.size(), qPrintable(QString::number(held)));
+
+  // A whole request is answered once there is room again (peers that stay silent are dropped).
+  QCOMPARE(Ask(path, {"/a/doc.dvs"}), QByteArray("OK\n"));
+  for (int fd : fds) ::close(fd);
+  QCOMPARE(handed, QStringList{"/a/doc.dvs"});
+  server.Close();
+  QVERIFY(!QFile::exists(path));
+}
+
+// In one process: peers arrive while no descriptor is left. Each is taken and closed at once
+// (none waits forever), and the socket stays, listening, once descriptors are back.
+void TestAppInstance::outOfDescriptors() {
+  SingleInstance server;
+  QVERIFY(server.Listen());
+  const QString path = SingleInstance::SocketPath();
+  const ino_t socket = InodeOf(path);
+  QList<int> fds;
+  for (int i = 0; i < 20; ++i) {
+    fds << RawPeer(path);
+    QVERIFY(fds.last() >= 0);
+  }
+  rlimit old{};
+  QCOMPARE(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  const int lowestFree = ::dup(0);
+  ::close(lowestFree);
+  const rlimit none{rlim_t(lowestFree), old.rlim_max};
+  QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  int closed = 0;
+  for (QDeadlineTimer deadline(10000); closed < fds.size() && !deadline.hasExpired();) {
+    QCoreApplication::processEvents();
+    closed = 0;
+    for (int fd : fds) {
+      char byte;
+      if (::recv(fd, &byte, 1, MSG_DONTWAIT) == 0) ++closed;
+    }
+  }
+  QCOMPARE(::setrlimit(RLIMIT_NOFILE, &old), 0);
+  for (int fd : fds) ::close(fd);
+  QCOMPARE(closed, int(fds.size()));
+  QVERIFY(server.IsListening());
+  QCOMPARE(InodeOf(path), socket);
+  QCOMPARE(Ask(path, {}), QByteArray("OK\n"));
+}
+
 int main(int argc, char** argv) {
-  if (argc >= 2 && QByteArray(argv[1]) == "--copy") return RunCopy(argc, argv);
+  if (argc >= 2 && QByteArray(argv[1]).startsWith("--copy")) return RunCopy(argc, argv);
   QCoreApplication app(argc, argv);
   TestAppInstance test;
   return QTest::qExec(&test, argc, argv);

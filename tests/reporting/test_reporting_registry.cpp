@@ -1,5 +1,6 @@
-// File-type registration: refusals, the order of the writes, failing steps, and the desktop
-// form written into a temporary data folder.
+// File-type registration: refusals, the order of the writes, failing steps, the desktop form
+// written into a temporary data folder, a mimeapps.list that is no file, and cache programs that
+// take their time while events go on.
 #include "reporting/FileAssociation.h"
 #include "reporting/Registry.h"
 #include <QMimeDatabase>
@@ -7,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 const QString kCommand = "\"/opt/Datovane/bin/datovane\" \"%1\"";
@@ -82,6 +84,10 @@ private slots:
   void desktopOpensWithUs();
   void defaultApplicationList_data();
   void defaultApplicationList();
+  void listThatIsNoFile_data();
+  void listThatIsNoFile();
+  void slowCacheProgram_data();
+  void slowCacheProgram();
 };
 
 void TestReportingRegistry::refusals_data() {
@@ -378,6 +384,74 @@ void TestReportingRegistry::defaultApplicationList() {
   QFETCH(QByteArray, before);
   QFETCH(QByteArray, after);
   QCOMPARE(DesktopRegistry::WithDefaultApplication(before, "application/x-t", "t.desktop"), after);
+}
+
+// A FIFO (which would block a plain open) or a folder where mimeapps.list belongs: that step
+// fails at once, the others are done and the thing is left as it was.
+void TestReportingRegistry::listThatIsNoFile_data() {
+  QTest::addColumn<bool>("fifo");
+  QTest::newRow("FIFO") << true;
+  QTest::newRow("folder") << false;
+}
+
+void TestReportingRegistry::listThatIsNoFile() {
+  QFETCH(bool, fifo);
+  QTemporaryDir data, config;
+  const QString list = config.filePath("mimeapps.list");
+  QVERIFY(fifo ? ::mkfifo(QFile::encodeName(list).constData(), 0600) == 0 : QDir().mkdir(list));
+  DesktopRegistry reg(data.path(), config.path());
+  reg.mimeUpdater.clear();
+  reg.desktopUpdater.clear();
+  Registry::SetCurrent(&reg);
+  FileAssociation a;
+  Fill(a);
+  QVERIFY(!a.Register());
+  QVERIFY(QFile::exists(data.filePath("applications/fennworks-datovane-1.desktop")));
+  QVERIFY(QFile::exists(data.filePath("mime/packages/fennworks-datovane-1.xml")));
+  const QFileInfo after(list);
+  QVERIFY(fifo ? !after.isFile() && !after.isDir() && after.exists() : after.isDir());
+}
+
+// The cache program runs while the event loop goes on; one that never ends is stopped at its
+// time-out and fails the registration.
+void TestReportingRegistry::slowCacheProgram_data() {
+  QTest::addColumn<QString>("script");
+  QTest::addColumn<int>("timeoutMs");
+  QTest::addColumn<bool>("ok");
+  QTest::newRow("slow") << "sleep 1" << 15000 << true;
+  QTest::newRow("never ends") << "exec sleep 600" << 1000 << false;
+}
+
+void TestReportingRegistry::slowCacheProgram() {
+  QFETCH(QString, script);
+  QFETCH(int, timeoutMs);
+  QFETCH(bool, ok);
+  QTemporaryDir data, config;
+  const QString tool = data.filePath("tool.sh");
+  {
+    QFile f(tool);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + script.toUtf8() + "\n");
+  }
+  QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  DesktopRegistry reg(data.path(), config.path());
+  reg.mimeUpdater = tool;
+  reg.desktopUpdater.clear();
+  reg.mimeUpdaterTimeoutMs = timeoutMs;
+  Registry::SetCurrent(&reg);
+  FileAssociation a;
+  Fill(a);
+  int ticks = 0;
+  QTimer tick;
+  connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(20);
+  QElapsedTimer clock;
+  clock.start();
+  QCOMPARE(a.Register(), ok);
+  QVERIFY(clock.elapsed() < 60000);   // stopped, not waited for
+  QVERIFY(ticks > 0);
+  // The list is written after the cache step, whatever its outcome.
+  QVERIFY(QFile::exists(config.filePath("mimeapps.list")));
 }
 
 QTEST_GUILESS_MAIN(TestReportingRegistry)
