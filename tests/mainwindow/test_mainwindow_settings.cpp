@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -127,13 +128,13 @@ private slots:
     QCOMPARE(w->LastFile.AbsolutePath(), other);
   }
 
-  // Save Settings through the real dialog into a folder that cannot be written: once the
-  // dialog has closed no window is active yet, and the error box still goes over the main
-  // window instead of the middle of the screen.
+  // Save Settings through the real dialog into a folder that cannot be written (it does not
+  // exist): once the dialog has closed no window is active yet, and the error box still goes
+  // over the main window instead of the middle of the screen.
   void errorAfterTheDialogGoesOverTheWindow() {
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    const QString chosen = QStringLiteral("/proc/x.dvs");  // a folder not even root can write
+    const QString chosen = mDir.filePath("missing/x.dvs");
     QPointer<QWidget> boxParent;
     QString boxText;
     bool dialogSeen = false, boxSeen = false;
@@ -141,16 +142,21 @@ private slots:
     connect(&driver, &QTimer::timeout, [&] {
       QWidget* modal = QApplication::activeModalWidget();
       if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !dialogSeen) {
+        // The name typed, nothing picked in the list (the dialog picks the suggested file
+        // once its folder is read), and the dialog closed as Save closes it.
         dialogSeen = true;
-        dialog->selectFile(chosen);
-        // Queued: the box that follows opens inside this call, where the driver's own timer
-        // would never fire again.
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        if (!name || !list) return dialog->reject();
+        name->setText(chosen);
+        list->selectionModel()->clear();
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
       } else if (auto* box = qobject_cast<QMessageBox*>(modal); box && !boxSeen) {
         boxSeen = true;
         boxParent = box->parentWidget();
         boxText = box->text();
-        box->button(QMessageBox::Ok)->click();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+        else box->close();
       }
     });
     driver.start(20);
