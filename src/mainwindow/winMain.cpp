@@ -6,6 +6,7 @@
 #include "mainwindow/DropGroupBox.h"
 #include "mainwindow/FileListBox.h"
 #include "platform/Menus.h"
+#include "platform/Seams.h"
 #include "platform/WindowBuilder.h"
 #include "prefs/Preferences.h"
 #include <QCloseEvent>
@@ -32,6 +33,7 @@ winMain* winMain::existing() { return sInstance; }
 winMain::winMain() : QMainWindow(nullptr) {
   sInstance = this;
   setObjectName(QStringLiteral("winMain"));
+  SetMainWindow(this);  // boxes shown while no window is active go over this one
   Layout();
   CreateControls();
   AddMenuHandlers();

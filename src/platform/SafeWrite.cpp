@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -79,6 +80,58 @@ QByteArray RandomSuffix() {
   return s;
 }
 
+QString SystemText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+QString NotRegularText() { return QStringLiteral("Not a regular file"); }
+
+// A new file would get the folder's default access list instead of this one.
+bool HasAccessAcl(const QByteArray& path) {
+  return ::getxattr(path.constData(), "system.posix_acl_access", nullptr, 0) > 0;
+}
+
+// Writes the bytes over the file itself: its inode, links, owner, mode and attributes stay.
+// Returns the reason on failure.
+std::optional<QString> WriteInPlace(int dirFd, const QByteArray& name, const QByteArray& bytes) {
+  // Non-blocking and not following a link: a FIFO or a link swapped in since the check is
+  // refused instead of waited on or followed.
+  UniqueFd fd(::openat(dirFd, name.constData(),
+                       O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return SystemText(errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return SystemText(errno);
+  if (!S_ISREG(st.st_mode)) return NotRegularText();
+
+  // Room for the new contents is taken before any old byte changes, so a full disk, a quota or
+  // a size limit ends the save with the file as it was. A file system that cannot reserve
+  // space is written without.
+  const off_t oldSize = st.st_size;
+  const off_t newSize = off_t(bytes.size());
+  if (newSize > oldSize) {
+    int r;
+    do r = ::fallocate(fd.get(), 0, 0, newSize); while (r != 0 && errno == EINTR);
+    if (r != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+      const int err = errno;
+      ::ftruncate(fd.get(), oldSize);  // gives back a part that was taken
+      return SystemText(err);
+    }
+  }
+  off_t done = 0;
+  while (done < newSize) {
+    const ssize_t n = ::pwrite(fd.get(), bytes.constData() + done, size_t(newSize - done), done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return SystemText(errno);
+    }
+    done += n;
+  }
+  if (::ftruncate(fd.get(), newSize) != 0) return SystemText(errno);
+  if (::fsync(fd.get()) != 0) return SystemText(errno);
+  if (::fstat(fd.get(), &st) != 0) return SystemText(errno);
+  if (st.st_size != newSize) return QStringLiteral("The file does not have the length written");
+  if (fd.close() != 0) return SystemText(errno);
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error) {
@@ -86,7 +139,11 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* erro
     if (error) *error = text;
     return false;
   };
-  auto fail = [&](int err) { return failText(QString::fromLocal8Bit(std::strerror(err))); };
+  auto fail = [&](int err) { return failText(SystemText(err)); };
+  auto succeed = [&] {
+    if (error) error->clear();
+    return true;
+  };
 
   QByteArray target = QFile::encodeName(path);
   if (target.isEmpty()) return fail(ENOENT);
@@ -103,7 +160,7 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* erro
       if (::stat(target.constData(), &st) != 0) return fail(errno);
     }
     if (S_ISDIR(st.st_mode)) return fail(EISDIR);
-    if (!S_ISREG(st.st_mode)) return failText(QStringLiteral("Not a regular file"));
+    if (!S_ISREG(st.st_mode)) return failText(NotRegularText());
     if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) return fail(errno);
   } else if (errno != ENOENT) {
     return fail(errno);
@@ -113,8 +170,20 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* erro
   const QByteArray folder = slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : target.left(slash));
   const QByteArray name = slash < 0 ? target : target.mid(slash + 1);
   UniqueFd dirFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const bool listable = bool(dirFd);
+  // A folder the user may enter but not list still holds files to write.
+  if (!dirFd && errno == EACCES)
+    dirFd.reset(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!dirFd) return fail(errno);
-  RemoveStaleTemps(dirFd.get());
+  if (listable) RemoveStaleTemps(dirFd.get());
+
+  auto writeInPlace = [&] {
+    if (const std::optional<QString> why = WriteInPlace(dirFd.get(), name, bytes))
+      return failText(*why);
+    return succeed();
+  };
+  // A new file in its place would split the links or lose the access list.
+  if (exists && (st.st_nlink > 1 || HasAccessAcl(target))) return writeInPlace();
 
   // Created with 0666 so that the kernel applies the umask (and a default ACL) as for any new
   // file; a replaced file's own mode is set below.
@@ -124,17 +193,36 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* erro
     temp = '.' + name + kSafeWriteTempMarker + RandomSuffix();
     fd.reset(::openat(dirFd.get(), temp.constData(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd && errno != EEXIST) return fail(errno);
+    if (!fd && errno != EEXIST) {
+      // The folder takes no new file, while the file itself may still be written.
+      if (exists && (errno == EACCES || errno == EPERM)) return writeInPlace();
+      return fail(errno);
+    }
   }
   if (!fd) return fail(EEXIST);
   ::flock(fd.get(), LOCK_EX | LOCK_NB);
-  auto discard = [&](int err) {
+  auto dropTemp = [&] {
     fd.reset();
     ::unlinkat(dirFd.get(), temp.constData(), 0);
+  };
+  auto discard = [&](int err) {
+    dropTemp();
     return fail(err);
   };
 
   if (exists) {
+    // The new file must have the old one's owner and group; only root may give a file away,
+    // and only a member may give it a group, so otherwise the old file is written in place.
+    struct stat own {};
+    if (::fstat(fd.get(), &own) != 0) return discard(errno);
+    if (own.st_uid != st.st_uid || own.st_gid != st.st_gid) {
+      if (::fchown(fd.get(), own.st_uid != st.st_uid ? st.st_uid : uid_t(-1),
+                   own.st_gid != st.st_gid ? st.st_gid : gid_t(-1)) != 0) {
+        dropTemp();
+        return writeInPlace();
+      }
+    }
+    // After the owner: a change of owner clears the set-id bits.
     if (::fchmod(fd.get(), st.st_mode & 07777) != 0) return discard(errno);
     CopyUserXattrs(target, fd.get());
   }
@@ -152,9 +240,13 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* erro
   }
   if (::fsync(fd.get()) != 0) return discard(errno);
   if (fd.close() != 0) return discard(errno);
-  if (::renameat(dirFd.get(), temp.constData(), dirFd.get(), name.constData()) != 0)
-    return discard(errno);
+  if (::renameat(dirFd.get(), temp.constData(), dirFd.get(), name.constData()) != 0) {
+    const int err = errno;
+    dropTemp();
+    // A file mounted in its place cannot be renamed over, only written.
+    if (exists && err == EBUSY) return writeInPlace();
+    return fail(err);
+  }
   ::fsync(dirFd.get());  // the rename itself survives a crash; no error of its own to report
-  if (error) error->clear();
-  return true;
+  return succeed();
 }

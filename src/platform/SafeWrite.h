@@ -5,8 +5,15 @@
 //  - an existing target the user may not write is an error ("Permission denied");
 //  - a link at the destination is followed only to an existing regular file the user may
 //    write, which is then replaced; a dangling link or a link to anything else is an error;
-//  - a new file gets the mode the umask gives; a replaced file keeps its mode and its user
-//    extended attributes (the creation date Datovane keeps there included).
+//  - a new file gets the mode the umask gives; a replaced file keeps its mode, its owner and
+//    group and its user extended attributes (the creation date Datovane keeps there included).
+// Where a rename would change what the user sees of an existing file, the file is written in
+// place instead, as a careful editor does: when it has other hard links, when its owner or
+// group cannot be given to a new file, when it carries an access list, when its folder cannot
+// take a temporary file (a writable file in a folder the user may not write) and when it cannot
+// be renamed over (a file mounted in place). The in-place write first makes room for the new
+// contents, so a full disk or a size limit stops it before the old bytes change; then it writes,
+// cuts the file to the new length, syncs and checks the length.
 // Temporary files are named ".<name>.datovane-tmp-XXXXXX"; one left behind by a save that
 // died is removed by a later save in the same folder.
 #include <QByteArray>

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -18,6 +19,7 @@
 
 namespace {
 Seams::Script* gScript = nullptr;
+QPointer<QWidget> gMainWindow;
 
 QMessageBox::Icon iconForCode(int code) {
   switch (code & 0x70) {
@@ -42,7 +44,11 @@ QList<CodedButton> buttonsForCode(int code) {
   }
 }
 
-QWidget* dialogParent() { return QApplication::activeWindow(); }
+QWidget* dialogParent() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  if (gMainWindow && gMainWindow->isVisible()) return gMainWindow;
+  return nullptr;
+}
 
 // "Datovane Settings (*.dvs)" -> "dvs", so a typed name without extension gets one.
 QString defaultSuffix(const QString& filter) {
@@ -175,6 +181,8 @@ QString GetSaveFileName(const FileDialogRequest& r) {
   }
   return runFileDialog(r, true);
 }
+
+void SetMainWindow(QWidget* window) { gMainWindow = window; }
 
 void OpenUrl(const QUrl& url) {
   if (Seams::Script* s = gScript) { s->openedUrls.append(url); return; }

@@ -58,6 +58,11 @@ QList<QRect> ScreenAvailableAreas();
 // taken during the pause.
 void Pause(int ms);
 
+// The program's main window, set by that window when it is made. A message box or a file
+// dialog shown while no window is active (as just after a file dialog has closed, before the
+// desktop hands the focus back) is placed over it instead of in the middle of the screen.
+void SetMainWindow(QWidget* window);
+
 // Test scripting of the seams above.
 namespace Seams {
 struct MsgBoxCall { QString text; int code = 0; QString title; };

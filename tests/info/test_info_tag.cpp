@@ -1,6 +1,5 @@
 // The tag-notation renderer on a real text area: every character's text, bold, italic and size.
 #include "info/TagText.h"
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -112,10 +111,11 @@ private slots:
   }
 
   // A style change every few characters in one long paragraph, hidden (the help window
-  // renders before it is shown) and shown: linear in the text, so 1 MiB ends in about a second.
-  // (Shown, the words have blanks between them: wrapping a single word a megabyte long is
-  // slow in any text area, tags or not.)
-  void longTextRendersInLinearTime_data() {
+  // renders before it is shown) and shown. The document reports its changes, and is laid out,
+  // once per render however many runs the text has: a renderer that changed it run by run was
+  // quadratic and took hours on 1 MiB. (Shown, the words have blanks between them: wrapping a
+  // single word a megabyte long is slow in any text area, tags or not.)
+  void longTextIsLaidOutOnce_data() {
     QTest::addColumn<bool>("visible");
     QTest::addColumn<bool>("entities");
     QTest::addColumn<QString>("unit");
@@ -123,23 +123,27 @@ private slots:
     QTest::newRow("hidden, entities") << false << true << "<b>a</b>a&lt;" << "aa<";
     QTest::newRow("shown") << true << false << "<b>a</b>a <i>b</i>" << "aa b";
   }
-  void longTextRendersInLinearTime() {
+  void longTextIsLaidOutOnce() {
     QFETCH(bool, visible);
     QFETCH(bool, entities);
     QFETCH(QString, unit);
     QFETCH(QString, shownUnit);
-    const int count = (1 << 20) / unit.size();
-    std::unique_ptr<QTextEdit> field(NewField());
-    if (visible) field->show();
-    QElapsedTimer clock;
-    clock.start();
-    RenderTagNotation(field.get(), unit.repeated(count), entities);
-    if (visible) QCoreApplication::processEvents();  // the layout of what is shown
-    const qint64 ms = clock.elapsed();
-    QCOMPARE(field->toPlainText(), shownUnit.repeated(count));
-    QCOMPARE(field->document()->blockCount(), 1);
-    // A generous bound: the quadratic renderer took hours here.
-    QVERIFY2(ms < 10000, qPrintable(QString::number(ms) + " ms"));
+    // How often the document reports a change while a text is rendered into a new field.
+    auto changesWhileRendering = [&](int units) {
+      std::unique_ptr<QTextEdit> field(NewField());
+      if (visible) field->show();
+      int changes = 0;
+      connect(field->document(), &QTextDocument::contentsChange, field.get(), [&] { ++changes; });
+      RenderTagNotation(field.get(), unit.repeated(units), entities);
+      if (visible) QCoreApplication::processEvents();  // the layout of what is shown
+      const QTextDocument* doc = field->document();
+      if (field->toPlainText() != shownUnit.repeated(units) || doc->blockCount() != 1) return -1;
+      return changes;
+    };
+    const int few = changesWhileRendering(3);
+    QVERIFY2(few > 0 && few <= 3, qPrintable(QString::number(few)));
+    QCOMPARE(changesWhileRendering(1000), few);
+    QCOMPARE(changesWhileRendering((1 << 20) / int(unit.size())), few);
   }
 };
 

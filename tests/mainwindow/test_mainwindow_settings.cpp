@@ -7,14 +7,20 @@
 #include "mainwindow/winMain.h"
 #include "platform/Seams.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -120,6 +126,53 @@ private slots:
     QCOMPARE(script.msgBoxes.size(), 1);
     QCOMPARE(script.msgBoxes[0].text, QStringLiteral("Error writing settings file"));
     QCOMPARE(w->LastFile.AbsolutePath(), other);
+  }
+
+  // Save Settings through the real dialog into a folder that cannot be written (it does not
+  // exist): once the dialog has closed no window is active yet, and the error box still goes
+  // over the main window instead of the middle of the screen.
+  void errorAfterTheDialogGoesOverTheWindow() {
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QString chosen = mDir.filePath("missing/x.dvs");
+    QPointer<QWidget> boxParent;
+    QString boxText;
+    bool dialogSeen = false, boxSeen = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !dialogSeen) {
+        // The name typed, nothing picked in the list (the dialog picks the suggested file
+        // once its folder is read), and the dialog closed as Save closes it.
+        dialogSeen = true;
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        if (!name || !list) return dialog->reject();
+        name->setText(chosen);
+        list->selectionModel()->clear();
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+      } else if (auto* box = qobject_cast<QMessageBox*>(modal); box && !boxSeen) {
+        boxSeen = true;
+        boxParent = box->parentWidget();
+        boxText = box->text();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+        else box->close();
+      }
+    });
+    driver.start(20);
+    QTimer giveUp;  // never hang the test on a dialog left open
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    giveUp.start(20000);
+    w->SaveSettings(false);
+    driver.stop();
+    QVERIFY(dialogSeen);
+    QVERIFY(boxSeen);
+    QCOMPARE(boxText, QStringLiteral("Error writing settings file"));
+    QCOMPARE(boxParent.data(), static_cast<QWidget*>(w));
+    QVERIFY(!QFileInfo::exists(chosen));
   }
 
   void loadSettings() {

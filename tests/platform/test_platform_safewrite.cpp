@@ -1,5 +1,7 @@
 // The checked safe-write on real files: what it refuses, what it keeps and what it cleans up.
-// Run as root, the test first drops to an unprivileged user so that file modes mean something.
+// Run as root, the test sets the files up as root and saves in a child process that has dropped
+// to an unprivileged user, so that modes and owners mean something; otherwise it saves as its
+// own user and skips what only root can set up (files of other users).
 #include "platform/SafeWrite.h"
 #include <QDir>
 #include <QFile>
@@ -7,14 +9,25 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
+// The unprivileged user the saves run as, and an owner and a group that user is not.
+constexpr uid_t kUser = 65534;
+constexpr gid_t kGroup = 65534;
+constexpr uid_t kOtherUser = 4242;
+constexpr gid_t kOtherGroup = 4343;
+
+bool IsRoot() { return ::geteuid() == 0; }
+
 QByteArray N(const QString& path) { return QFile::encodeName(path); }
 
 QByteArray Content(const QString& path) {
@@ -22,12 +35,29 @@ QByteArray Content(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
+// Hands what root made to the user the saves run as (or to whom the case says).
+void Give(const QString& path, uid_t uid = kUser, gid_t gid = kGroup) {
+  if (IsRoot()) QVERIFY(::lchown(N(path).constData(), uid, gid) == 0);
+}
+
 void Put(const QString& path, const QByteArray& bytes, mode_t mode = 0644) {
   QFile f(path);
   QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(bytes);
   f.close();
+  Give(path);
   QVERIFY(::chmod(N(path).constData(), mode) == 0);
+}
+
+void MakeDir(const QString& path) {
+  QVERIFY(QDir().mkpath(path));
+  Give(path);
+}
+
+struct stat StatOf(const QString& path) {
+  struct stat st {};
+  if (::lstat(N(path).constData(), &st) != 0) st.st_ino = 0;
+  return st;
 }
 
 mode_t ModeOf(const QString& path) {
@@ -38,6 +68,93 @@ mode_t ModeOf(const QString& path) {
 void MakeOld(const QString& path) {
   const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
   QVERIFY(::utimensat(AT_FDCWD, N(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+}
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+struct Saved {
+  bool ok = false;
+  QString error;
+};
+
+struct SaveOptions {
+  bool asRoot = false;                   // keep root's rights (only when the test runs as root)
+  rlim_t sizeLimit = RLIM_INFINITY;      // the largest file the saver may write
+};
+
+// Saves in a child process: as the unprivileged user when the test runs as root, else as the
+// test's own user. The result comes back through a pipe.
+Saved Save(const QString& path, const QByteArray& bytes, SaveOptions options = {}) {
+  Saved saved;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {false, QStringLiteral("<no pipe>")};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (IsRoot() && !options.asRoot &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(kGroup, kGroup, kGroup) != 0 ||
+         ::setresuid(kUser, kUser, kUser) != 0))
+      ::_exit(2);
+    if (options.sizeLimit != RLIM_INFINITY) {
+      ::signal(SIGXFSZ, SIG_IGN);  // an oversized write then fails with EFBIG
+      const rlimit limit{options.sizeLimit, options.sizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    }
+    QString error;
+    const bool ok = WriteFileSafely(path, bytes, &error);
+    const QByteArray out = (ok ? QByteArray("1") : QByteArray("0")) + error.toUtf8();
+    for (qsizetype at = 0; at < out.size();) {
+      const ssize_t n = ::write(fds[1], out.constData() + at, size_t(out.size() - at));
+      if (n <= 0) ::_exit(4);
+      at += n;
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  if (pid < 0) {
+    ::close(fds[0]);
+    return {false, QStringLiteral("<no child>")};
+  }
+  QByteArray in;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    in.append(buffer, n);
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || in.isEmpty())
+    return {false, QStringLiteral("<child ended with status %1>").arg(status)};
+  saved.ok = in.startsWith('1');
+  saved.error = QString::fromUtf8(in.mid(1));
+  return saved;
+}
+
+// An access list granting one more user: user rw, user 4242 rw, group r, mask rw, other r.
+QByteArray AccessAcl() {
+  QByteArray acl;
+  auto u16 = [&](quint16 v) { acl.append(char(v & 0xff)).append(char(v >> 8)); };
+  auto u32 = [&](quint32 v) { u16(quint16(v & 0xffff)); u16(quint16(v >> 16)); };
+  u32(2);  // format version
+  const quint32 none = 0xffffffffu;
+  const quint32 entries[][3] = {{0x01, 6, none}, {0x02, 6, kOtherUser}, {0x04, 4, none},
+                                {0x10, 6, none}, {0x20, 4, none}};
+  for (const auto& e : entries) {
+    u16(quint16(e[0]));
+    u16(quint16(e[1]));
+    u32(e[2]);
+  }
+  return acl;
+}
+
+QByteArray XattrOf(const QString& path, const char* name) {
+  char buffer[256] = {};
+  const ssize_t got = ::getxattr(N(path).constData(), name, buffer, sizeof buffer);
+  return got < 0 ? QByteArray() : QByteArray(buffer, int(got));
 }
 }  // namespace
 
@@ -50,20 +167,17 @@ class TestPlatformSafeWrite : public QObject {
 
 private slots:
   void initTestCase() {
-    if (::geteuid() == 0) {
-      QVERIFY(::setgroups(0, nullptr) == 0);
-      QVERIFY(::setresgid(65534, 65534, 65534) == 0);
-      QVERIFY(::setresuid(65534, 65534, 65534) == 0);
-    }
     mTmp = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/dvsafe.XXXXXX");
     QVERIFY(mTmp->isValid());
+    QVERIFY(::chmod(N(mTmp->path()).constData(), 0755) == 0);  // the saving user passes through
   }
   void cleanupTestCase() { mTmp.reset(); }
   void init() {
     static int n = 0;
     mDir = QDir(mTmp->path()).filePath(QString("case%1").arg(++n));
-    QVERIFY(QDir().mkpath(mDir));
+    MakeDir(mDir);
   }
+  void cleanup() { ::chmod(N(mDir).constData(), 0755); }  // so that the folder can go
 
   // What a direct write would refuse, the safe write refuses too, and nothing changes.
   void refusals_data() {
@@ -74,14 +188,15 @@ private slots:
     QTest::newRow("link to a folder") << "link-folder";
     QTest::newRow("link to a device") << "link-device";
     QTest::newRow("folder") << "folder";
+    QTest::newRow("read-only file in a read-only folder") << "readonly-in-readonly";
   }
   void refusals() {
     QFETCH(QString, kind);
     const QString target = at("prefs.plist");
     const QString elsewhere = at("outside");
-    QVERIFY(QDir().mkpath(elsewhere));
+    MakeDir(elsewhere);
     const QString pointee = QDir(elsewhere).filePath("file");
-    if (kind == "readonly") Put(target, "old", 0444);
+    if (kind.startsWith("readonly")) Put(target, "old", 0444);
     if (kind == "link-readonly") Put(pointee, "old", 0444);
     if (kind.startsWith("link") || kind == "dangling") {
       const QString to = kind == "link-folder" ? elsewhere
@@ -89,32 +204,32 @@ private slots:
                                                  : pointee;
       QVERIFY(::symlink(N(to).constData(), N(target).constData()) == 0);
     }
-    if (kind == "folder") QVERIFY(QDir().mkdir(target));
+    if (kind == "folder") MakeDir(target);
+    if (kind == "readonly-in-readonly") QVERIFY(::chmod(N(mDir).constData(), 0555) == 0);
 
-    QString error;
-    QVERIFY(!WriteFileSafely(target, "new", &error));
-    QVERIFY(!error.isEmpty());
+    const Saved saved = Save(target, "new");
+    QVERIFY(!saved.ok);
+    QVERIFY(!saved.error.isEmpty());
     if (kind.contains("readonly")) {
-      QCOMPARE(error, QString::fromLocal8Bit(std::strerror(EACCES)));
-      QCOMPARE(Content(kind == "readonly" ? target : pointee), QByteArray("old"));
+      QCOMPARE(saved.error, QString::fromLocal8Bit(std::strerror(EACCES)));
+      QCOMPARE(Content(kind == "link-readonly" ? pointee : target), QByteArray("old"));
     }
     // No file was made where a dangling link points, and no temporary stays behind.
     QCOMPARE(QFileInfo::exists(pointee), kind == "link-readonly");
-    QCOMPARE(QDir(mDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-             QStringList({"outside", "prefs.plist"}));
+    QCOMPARE(Entries(mDir), QStringList({"outside", "prefs.plist"}));
   }
 
   // A link to a regular file the user may write (as dotfile managers keep them) stays a link;
   // the file it leads to is replaced, keeping its mode.
   void linkToWritableFileIsFollowed() {
     const QString elsewhere = at("dotfiles");
-    QVERIFY(QDir().mkpath(elsewhere));
+    MakeDir(elsewhere);
     const QString real = QDir(elsewhere).filePath("default.dvs");
     Put(real, "old", 0640);
     const QString link = at("default.dvs");
     QVERIFY(::symlink("dotfiles/default.dvs", N(link).constData()) == 0);
-    QString error;
-    QVERIFY2(WriteFileSafely(link, "new", &error), qPrintable(error));
+    const Saved saved = Save(link, "new");
+    QVERIFY2(saved.ok, qPrintable(saved.error));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(Content(real), QByteArray("new"));
     QCOMPARE(ModeOf(real), mode_t(0640));
@@ -132,9 +247,9 @@ private slots:
     QFETCH(int, mask);
     QFETCH(int, mode);
     const mode_t old = ::umask(mode_t(mask));
-    const bool ok = WriteFileSafely(at("new.dvs"), "x");
+    const Saved saved = Save(at("new.dvs"), "x");
     ::umask(old);
-    QVERIFY(ok);
+    QVERIFY2(saved.ok, qPrintable(saved.error));
     QCOMPARE(int(ModeOf(at("new.dvs"))), mode);
   }
 
@@ -146,15 +261,104 @@ private slots:
                    size_t(date.size()), 0) != 0)
       QSKIP("this file system keeps no user extended attributes");
     const mode_t old = ::umask(077);
-    const bool ok = WriteFileSafely(path, "new");
+    const Saved saved = Save(path, "new");
     ::umask(old);
-    QVERIFY(ok);
+    QVERIFY2(saved.ok, qPrintable(saved.error));
     QCOMPARE(Content(path), QByteArray("new"));
     QCOMPARE(ModeOf(path), mode_t(0604));
-    char buffer[64] = {};
-    const ssize_t got =
-        ::getxattr(N(path).constData(), "user.datovane.creationdate", buffer, sizeof buffer);
-    QCOMPARE(QByteArray(buffer, int(qMax<ssize_t>(got, 0))), date);
+    QCOMPARE(XattrOf(path, "user.datovane.creationdate"), date);
+  }
+
+  // Where a new file in the old one's place would look different to the user (other links,
+  // another owner or group, an access list) or the folder takes no new file, the file is
+  // written in place and stays the same file; everywhere else it is replaced through a
+  // temporary file, keeping owner, group and mode.
+  void savesKeepTheFileTheUserSees_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("own file in an own folder") << "plain" << false;
+    QTest::newRow("root saves a user's file") << "root" << false;
+    QTest::newRow("file with another hard link") << "links" << true;
+    QTest::newRow("group-writable file of another user") << "other-user" << true;
+    QTest::newRow("own file of a group the user is not in") << "other-group" << true;
+    QTest::newRow("file with an access list") << "acl" << true;
+    QTest::newRow("folder the user cannot write") << "folder-readonly" << true;
+    QTest::newRow("folder the user can neither write nor list") << "folder-enter-only" << true;
+  }
+  void savesKeepTheFileTheUserSees() {
+    QFETCH(QString, kind);
+    QFETCH(bool, inPlace);
+    if ((kind == "root" || kind.startsWith("other")) && !IsRoot())
+      QSKIP("only root can give files to other users");
+    const QString path = at("Datovane Settings.dvs");
+    const QString link = at("linked.dvs");
+    const QByteArray older = "Files=true\nFolders=false\nAliases=true\nHidden=false\n";
+    const QByteArray newer = "Files=false\n";
+    Put(path, older, kind == "other-user" ? 0664 : 0640);
+    if (kind == "other-user") Give(path, kOtherUser, kGroup);
+    if (kind == "other-group") Give(path, kUser, kOtherGroup);
+    if (kind == "links") QVERIFY(::link(N(path).constData(), N(link).constData()) == 0);
+    if (kind == "acl") {
+      const QByteArray acl = AccessAcl();
+      if (::setxattr(N(path).constData(), "system.posix_acl_access", acl.constData(),
+                     size_t(acl.size()), 0) != 0)
+        QSKIP("this file system keeps no access lists");
+    }
+    if (kind == "folder-readonly") QVERIFY(::chmod(N(mDir).constData(), 0555) == 0);
+    if (kind == "folder-enter-only") QVERIFY(::chmod(N(mDir).constData(), 0111) == 0);
+    const struct stat before = StatOf(path);
+    const QByteArray aclBefore = XattrOf(path, "system.posix_acl_access");
+
+    SaveOptions options;
+    options.asRoot = kind == "root";
+    const Saved saved = Save(path, newer, options);
+    QVERIFY(::chmod(N(mDir).constData(), 0755) == 0);
+    QVERIFY2(saved.ok, qPrintable(saved.error));
+    QVERIFY(saved.error.isEmpty());
+
+    QCOMPARE(Content(path), newer);
+    const struct stat after = StatOf(path);
+    QCOMPARE(after.st_ino == before.st_ino, inPlace);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_nlink, before.st_nlink);
+    QCOMPARE(XattrOf(path, "system.posix_acl_access"), aclBefore);
+    if (kind == "links") QCOMPARE(Content(link), newer);
+    QCOMPARE(Entries(mDir), kind == "links" ? QStringList({"Datovane Settings.dvs", "linked.dvs"})
+                                            : QStringList({"Datovane Settings.dvs"}));
+  }
+
+  // A save that cannot be finished (here: the file would pass the saver's size limit) says
+  // why and leaves the file as it was, whichever way it writes.
+  void failedSaveKeepsTheOldFile_data() {
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("through a temporary file") << false;
+    QTest::newRow("in place") << true;
+  }
+  void failedSaveKeepsTheOldFile() {
+    QFETCH(bool, inPlace);
+    const QString path = at("default.dvs");
+    const QString link = at("linked.dvs");
+    const QByteArray older(1000, 'o');
+    Put(path, older);
+    if (inPlace) QVERIFY(::link(N(path).constData(), N(link).constData()) == 0);
+
+    SaveOptions options;
+    options.sizeLimit = 4096;
+    const Saved saved = Save(path, QByteArray(64 * 1024, 'n'), options);
+    QVERIFY(!saved.ok);
+    QCOMPARE(saved.error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    // The room for the new contents is asked for before the old ones are touched; a file
+    // system that cannot reserve room has only the error to show.
+    const int probe = ::open(N(at("probe")).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(probe >= 0);
+    const bool reserves = ::fallocate(probe, 0, 0, 4096) == 0;
+    ::close(probe);
+    QVERIFY(QFile::remove(at("probe")));
+    if (!inPlace || reserves) QCOMPARE(Content(path), older);
+    QCOMPARE(Entries(mDir), inPlace ? QStringList({"default.dvs", "linked.dvs"})
+                                    : QStringList({"default.dvs"}));
   }
 
   // Temporaries of a save that died are recognisable and the next save in the folder removes
@@ -173,8 +377,9 @@ private slots:
     QVERIFY(lockFd >= 0);
     QVERIFY(::flock(lockFd, LOCK_EX) == 0);
 
-    QVERIFY(WriteFileSafely(at("default.dvs"), "saved"));
+    const Saved saved = Save(at("default.dvs"), "saved");
     ::close(lockFd);
+    QVERIFY2(saved.ok, qPrintable(saved.error));
     QCOMPARE(Content(at("default.dvs")), QByteArray("saved"));
     QVERIFY(!QFileInfo::exists(stale1));
     QVERIFY(!QFileInfo::exists(stale2));

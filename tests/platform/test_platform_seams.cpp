@@ -9,8 +9,18 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
+
+namespace {
+class PaintCounter : public QWidget {
+public:
+  int paints = 0;
+protected:
+  void paintEvent(QPaintEvent*) override { ++paints; }
+};
+}  // namespace
 
 class TestSeams : public QObject {
   Q_OBJECT
@@ -75,12 +85,16 @@ private slots:
       QVERIFY(!OptionKeyDown());
       QCOMPARE(ScreenAvailableAreas().size(), 2);
 
-      QElapsedTimer t;
-      t.start();
-      Pause(5000);
-      QVERIFY(t.elapsed() < 1000);  // a scripted pause does not sleep
-      QCOMPARE(script.pauses, QList<int>{5000});
-      QCOMPARE(paused, 5000);
+      // A scripted pause neither sleeps (an hour would outlast the test's time-out) nor runs
+      // the event loop: what was queued before it still waits afterwards.
+      bool queuedRan = false;
+      QMetaObject::invokeMethod(this, [&] { queuedRan = true; }, Qt::QueuedConnection);
+      Pause(3600 * 1000);
+      QVERIFY(!queuedRan);
+      QCOMPARE(script.pauses, QList<int>{3600 * 1000});
+      QCOMPARE(paused, 3600 * 1000);
+      QCoreApplication::processEvents();
+      QVERIFY(queuedRan);
     }
     QCOMPARE(Seams::Current(), &outer);  // guards nest
     QVERIFY(outer.msgBoxes.isEmpty() && outer.openedUrls.isEmpty());
@@ -154,16 +168,58 @@ private slots:
     QCOMPARE(odlg->fileMode(), QFileDialog::ExistingFile);
   }
 
+  // While the main thread pauses, windows repaint and a timer that is due fires; the pause
+  // lasts at least as long as asked.
   void realPauseKeepsTimersRunning() {
+    PaintCounter window;
+    window.resize(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const int paintsBefore = window.paints;
+    window.update();
     int ticks = 0;
     QTimer timer;
     connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(10);
+    timer.start(1);
+    QThread::msleep(20);  // the timer is due when the pause begins
     QElapsedTimer t;
     t.start();
     Pause(120);
-    QVERIFY(t.elapsed() >= 120);
-    QVERIFY(ticks >= 3);
+    const bool longEnough = t.elapsed() >= 120;
+    timer.stop();
+    QVERIFY(longEnough);
+    QVERIFY(ticks >= 1);
+    QVERIFY(window.paints > paintsBefore);
+  }
+
+  // A box or a file dialog goes over the active window; while none is active (as just after a
+  // file dialog has closed) over the main window, when it is shown, instead of the middle of
+  // the screen.
+  void dialogsGoOverTheMainWindowWhenNoneIsActive() {
+    QWidget main;
+    main.setObjectName("main");
+    main.resize(300, 200);
+    SetMainWindow(&main);
+    QCOMPARE(Seams::MakeMsgBox("x", 16, "")->parentWidget(), nullptr);  // not shown yet
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    {
+      QWidget other;
+      other.setObjectName("other");
+      other.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&other));
+      other.activateWindow();
+      QTRY_COMPARE(QApplication::activeWindow(), &other);
+      QCOMPARE(Seams::MakeMsgBox("x", 16, "")->parentWidget(), &other);
+    }
+    QTRY_COMPARE(QApplication::activeWindow(), nullptr);
+    QCOMPARE(Seams::MakeMsgBox("x", 16, "")->parentWidget(), &main);
+    FileDialogRequest request;
+    QCOMPARE(Seams::MakeFileDialog(request, true)->parentWidget(), &main);
+    main.hide();
+    QCOMPARE(Seams::MakeMsgBox("x", 16, "")->parentWidget(), nullptr);
+    SetMainWindow(nullptr);
   }
 
   void realClipboard() {

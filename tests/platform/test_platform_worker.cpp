@@ -78,31 +78,37 @@ void runUntilFinished(Worker& w, int timeoutMs = 30000) {
 class TestWorker : public QObject {
   Q_OBJECT
 private slots:
+  // The event loop keeps running all through a long body: a timer beats between its slices,
+  // and no beat waits for more than a few slices' work. The items take their time by the clock
+  // (10 µs each, about a thousand to a slice), so a busy machine only makes the steps smaller.
   void heartbeatKeepsBeating() {
+    constexpr int Items = 100000;
     Worker w;
     int count = 0;
-    QElapsedTimer clock;
-    qint64 last = 0, worstGap = 0;
-    int beats = 0;
+    QList<int> countsAtBeats;
     QTimer heart;
     heart.setInterval(16);
-    connect(&heart, &QTimer::timeout, [&] {
-      const qint64 now = clock.elapsed();
-      worstGap = qMax(worstGap, now - last);
-      last = now;
-      ++beats;
-    });
-    w.Run([&] { return countTo(100000, count); });
+    connect(&heart, &QTimer::timeout, [&] { countsAtBeats << count; });
+    w.Run([&] { return countTo(Items, count); });
     QVERIFY(w.IsRunning());
     QCOMPARE(count, 0);  // Run returns before the body starts
-    clock.start();
     heart.start();
     runUntilFinished(w);
     heart.stop();
-    QCOMPARE(count, 100000);
+    QCOMPARE(count, Items);
     QVERIFY(!w.IsRunning());
-    QVERIFY2(beats > 10, qPrintable(QString::number(beats)));
-    QVERIFY2(worstGap <= 100, qPrintable(QString("worst gap %1 ms").arg(worstGap)));
+    QList<int> steps{0};
+    for (int c : countsAtBeats)
+      if (c > 0 && c < Items) steps << c;
+    const int beatsWhileWorking = int(steps.size()) - 1;
+    steps << Items;
+    QVERIFY2(beatsWhileWorking > 10, qPrintable(QString::number(beatsWhileWorking)));
+    int widest = 0;
+    for (qsizetype i = 1; i < steps.size(); ++i) {
+      QVERIFY(steps[i] >= steps[i - 1]);  // each beat sees the body further on
+      widest = qMax(widest, steps[i] - steps[i - 1]);
+    }
+    QVERIFY2(widest <= Items / 10, qPrintable(QString("%1 items between two beats").arg(widest)));
   }
 
   void cancelStopsAtNextYield() {

@@ -1,7 +1,6 @@
 // The preferences store on real files in a throwaway config folder.
 #include "prefs/Preferences.h"
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -271,7 +270,9 @@ private slots:
   }
 
   // Values that never close until the very end: each key used to rescan and copy the rest of
-  // the file. Reading, and a write of what was read, stay linear in time and memory.
+  // the file (half a minute and gigabytes here). The reader moves strictly forward, so the
+  // first value takes the rest of the file and no later key is read inside it; reading, and a
+  // write of what was read, stay linear in memory.
   void unterminatedValuesStayLinear_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("keys");
@@ -291,19 +292,16 @@ private slots:
     writeRaw(content);
     struct rusage before {};
     getrusage(RUSAGE_SELF, &before);
-    QElapsedTimer clock;
-    clock.start();
     Preferences p = store();
     QVERIFY(p.ReadFile());
     p.WriteFile();
-    const qint64 ms = clock.elapsed();
     struct rusage after {};
     getrusage(RUSAGE_SELF, &after);
     QCOMPARE(p.Keys(), keys);
     // The one value read holds the rest of the file.
-    QVERIFY(p.Get(keys.first(), "").toString().size() > content.size() / 2);
-    // Generous bounds: the quadratic reader took half a minute and gigabytes here.
-    QVERIFY2(ms < 5000, qPrintable(QString::number(ms) + " ms"));
+    const qsizetype valueStart = content.indexOf("<string>") + 8;
+    const QByteArray rest = content.mid(valueStart, content.lastIndexOf("</string>") - valueStart);
+    QCOMPARE(p.Get(keys.first(), "").toString(), QString::fromUtf8(rest));
     const qint64 grownKiB = after.ru_maxrss - before.ru_maxrss;
     QVERIFY2(grownKiB < 200 * 1024, qPrintable(QString::number(grownKiB) + " KiB"));
     QVERIFY(readRaw().size() < 8 * content.size());
