@@ -82,6 +82,8 @@ protected:
   void focusOutEvent(QFocusEvent* event) override;
 
 private:
+  // The list draws only its own model: the generic setter stays out of reach.
+  using QTableView::setModel;
   void HeaderClicked(int column);
   // Repaints the whole width of a row (its focus frame spans every column).
   void UpdateRow(int row);
