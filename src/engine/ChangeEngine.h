@@ -77,7 +77,24 @@ public:
   // maximum 0 shows an indeterminate bar.
   virtual void SetProgress(int maximum, int value) = 0;
   virtual bool Cancelled() const = 0;
+  // A row may leave its creation date to be read when it is first shown. The run reads those
+  // before its first write, so that no row shows a creation date from after a write beside a
+  // modification date from before it (an item listed twice, or a hard link of one the run
+  // changes). Whether the row has yet to read it; a host without such rows keeps the default.
+  virtual bool CreationUnread(int row) const {
+    Q_UNUSED(row);
+    return false;
+  }
+  // Keeps the creation date read for the row (Unix seconds), as its cell is to show it.
+  virtual void KeepRowCreationDate(int row, qint64 created) {
+    Q_UNUSED(row);
+    Q_UNUSED(created);
+  }
 };
+
+// How often a window shows what a run did: the re-read rows, the selection, the scroll position
+// and the progress bar are brought up to date together, at most this often.
+inline constexpr int ShowIntervalMs = 200;
 
 struct Result {
   int handled = 0;           // rows re-read and selected

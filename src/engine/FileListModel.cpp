@@ -149,6 +149,12 @@ void FileListModel::SetDates(const std::vector<RowDates>& rows) {
     emit dataChanged(index(first, ModifiedColumn), index(last, CreatedColumn), {Qt::DisplayRole});
 }
 
+void FileListModel::KeepCreationDate(int row, qint64 created) {
+  const StoredRow& r = At(row);
+  r.created = created;
+  r.createdKnown = true;
+}
+
 void FileListModel::AddRow(FileListRow row) {
   StoredRow& r = mRows.emplace_back();
   r.item = std::move(row.item);

@@ -59,6 +59,11 @@ public:
     qint64 created;
   };
   void SetDates(const std::vector<RowDates>& rows);
+  // Whether the row's creation date is still to be read (AddItem leaves it to the first time the
+  // row is shown), and keeping one read for it: the cell shows what it would have read itself,
+  // so the views are not told.
+  bool CreationUnread(int row) const { return !At(row).createdKnown; }
+  void KeepCreationDate(int row, qint64 created);
 
   // ---- Building and pruning ----
   void AddRow(FileListRow row);
