@@ -428,14 +428,15 @@ Task RunChange(RunKind kind, Snapshot snap, Host& host, Result& result, WriteObs
     }
   }
 
-  // Creation dates the list has not read yet are read now, before the first write. A folder's
-  // write changes no other item, so for folders to newest only folder rows need it.
+  // Creation dates the list has not read yet, of items that other rows may list as well, are
+  // read now, before the first write. A folder's write changes no other item, so for folders
+  // to newest only folder rows need it.
   const bool writes = kind != RunKind::Apply ||
                       ((snap.date || snap.time) && (snap.creation || snap.modification));
   const qsizetype toRead = !writes ? 0 : kind == RunKind::FoldersToNewest ? work.size() : count;
   for (qsizetype i = 0; i < toRead; ++i) {
     const int row = kind == RunKind::FoldersToNewest ? work[i] : int(i);
-    if (!host.CreationUnread(row)) continue;
+    if (!host.CreationUnreadShared(row)) continue;
     qint64 created = 0;
     if (host.RowItem(row).UnixCreationDate(access, &created)) host.KeepRowCreationDate(row, created);
     co_await Worker::Yield();

@@ -77,11 +77,12 @@ public:
   // maximum 0 shows an indeterminate bar.
   virtual void SetProgress(int maximum, int value) = 0;
   virtual bool Cancelled() const = 0;
-  // A row may leave its creation date to be read when it is first shown. The run reads those
-  // before its first write, so that no row shows a creation date from after a write beside a
-  // modification date from before it (an item listed twice, or a hard link of one the run
-  // changes). Whether the row has yet to read it; a host without such rows keeps the default.
-  virtual bool CreationUnread(int row) const {
+  // A row may leave its creation date to be read when it is first shown. Where its item may be
+  // listed in another row as well (listed twice, or a hard link), the run reads it before its
+  // first write, so that the row never shows a creation date from after a write through the
+  // other row beside a modification date from before it. Whether the row is one of those; a
+  // host without such rows keeps the default.
+  virtual bool CreationUnreadShared(int row) const {
     Q_UNUSED(row);
     return false;
   }

@@ -149,6 +149,34 @@ void FileListModel::SetDates(const std::vector<RowDates>& rows) {
     emit dataChanged(index(first, ModifiedColumn), index(last, CreatedColumn), {Qt::DisplayRole});
 }
 
+bool FileListModel::CreationUnreadShared(int row) const {
+  const StoredRow& r = At(row);
+  return !r.createdKnown &&
+         (r.created == SharedListing || mListings[size_t(r.created)].shared);
+}
+
+qint64 FileListModel::ListingOf(const FolderItem& item) {
+  const FolderId* listing = item.Listing();
+  if (!listing || item.HasOtherNames()) return SharedListing;
+  // The rows of one listing mostly come one after another.
+  if (listing == mLastListing) return mLastListingIndex;
+  mLastListing = listing;
+  auto known = mListingIndex.constFind(listing);
+  if (known != mListingIndex.cend()) return mLastListingIndex = *known;
+  const qint64 index = qint64(mListings.size());
+  mListings.push_back({item, false});
+  mListingIndex.insert(listing, index);
+  auto first = mFirstListingOf.constFind(*listing);
+  if (first == mFirstListingOf.cend()) {
+    mFirstListingOf.insert(*listing, index);
+  } else {
+    // Listed before by another read: any of its items may be in both.
+    mListings[size_t(*first)].shared = true;
+    mListings.back().shared = true;
+  }
+  return mLastListingIndex = index;
+}
+
 void FileListModel::KeepCreationDate(int row, qint64 created) {
   const StoredRow& r = At(row);
   r.created = created;
@@ -170,6 +198,7 @@ void FileListModel::AddItem(const FolderItem& item, int depth) {
   StoredRow& r = mRows.emplace_back();
   r.item = item;
   item.UnixDates(&r.modified, nullptr);
+  r.created = ListingOf(item);
   r.createdKnown = false;
   r.depth = depth;
   ScheduleFlush();
@@ -306,6 +335,11 @@ void FileListModel::Sweep() {
 void FileListModel::Clear() {
   beginResetModel();
   Bury(0, size_t(ListCount()));
+  mListings.clear();
+  mListingIndex.clear();
+  mFirstListingOf.clear();
+  mLastListing = nullptr;
+  mLastListingIndex = SharedListing;
   mAnnounced = 0;
   endResetModel();
   ScheduleSweep();

@@ -11,6 +11,7 @@
 #include "platform/Date.h"
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -60,9 +61,10 @@ public:
   };
   void SetDates(const std::vector<RowDates>& rows);
   // Whether the row's creation date is still to be read (AddItem leaves it to the first time the
-  // row is shown), and keeping one read for it: the cell shows what it would have read itself,
-  // so the views are not told.
-  bool CreationUnread(int row) const { return !At(row).createdKnown; }
+  // row is shown) while its item may be listed in another row as well: a folder read twice, an
+  // item dropped again or with its folder, a file with other names. Keeping one read for it:
+  // the cell shows what it would have read itself, so the views are not told.
+  bool CreationUnreadShared(int row) const;
   void KeepCreationDate(int row, qint64 created);
 
   // ---- Building and pruning ----
@@ -119,9 +121,23 @@ private:
     mutable qint64 created = 0;
     int depth = 0;
     // The creation date may take a read of its own (an attribute): a read of a large tree
-    // leaves it to the first time the row is shown or asked for.
+    // leaves it to the first time the row is shown or asked for. Until then `created` holds the
+    // row's listing (an index into mListings), or SharedListing.
     mutable bool createdKnown = true;
   };
+  // The listings rows were found by: a folder listed by two reads (or an item dropped again)
+  // makes its listings shared. Each keeps one of its items, so the object that tells it stays.
+  struct Listing {
+    FolderItem item;
+    bool shared = false;
+  };
+  static constexpr qint64 SharedListing = -1;
+  qint64 ListingOf(const FolderItem& item);
+  std::vector<Listing> mListings;
+  QHash<const FolderId*, qint64> mListingIndex;
+  QHash<FolderId, qint64> mFirstListingOf;   // by the folder listed
+  const FolderId* mLastListing = nullptr;
+  qint64 mLastListingIndex = SharedListing;
   const StoredRow& At(int row) const;
   StoredRow& At(int row) { return const_cast<StoredRow&>(std::as_const(*this).At(row)); }
   // Removed rows are freed a slice at a time from the event loop: freeing several hundred

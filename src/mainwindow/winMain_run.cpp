@@ -79,7 +79,9 @@ public:
     Schedule();
   }
   bool Cancelled() const override { return mW->Cancel; }
-  bool CreationUnread(int row) const override { return mW->fileModel()->CreationUnread(row); }
+  bool CreationUnreadShared(int row) const override {
+    return mW->fileModel()->CreationUnreadShared(row);
+  }
   void KeepRowCreationDate(int row, qint64 created) override {
     mW->fileModel()->KeepCreationDate(row, created);
   }

@@ -89,6 +89,7 @@ struct FolderItem::Impl {
   bool xattrDone : 1 = false;
   bool hasXattr : 1 = false;
   bool listed : 1 = false;
+  bool otherNames : 1 = false;   // a file with more than one name (hard links)
 
   explicit Impl(QByteArray n) : native(std::move(n)) {
     nameStart = native == "/" ? 0 : qint32(native.lastIndexOf('/') + 1);
@@ -131,7 +132,11 @@ struct FolderItem::Impl {
   // found (a folder that mounts something when opened is another folder before).
   bool sameSelf(const FolderId& id, bool listing) {
     const FolderId* known = selfId();
-    if (known && (!listing || extra->selfListed)) return *known == id;
+    if (known && *known == id) {
+      extra->selfListed = extra->selfListed || listing;
+      return true;
+    }
+    if (known && (!listing || extra->selfListed)) return false;
     more().self = MarkRef(id);
     extra->selfListed = listing;
     return true;
@@ -321,11 +326,13 @@ void FolderItem::Impl::readStat(int dirFd, const char* at, FolderId* found) {
   setStatError({});
   struct statx stx {};
   int rc = statx(dirFd, at, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                 STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_BTIME | STATX_INO, &stx);
+                 STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_BTIME | STATX_INO | STATX_NLINK,
+                 &stx);
   if (rc == 0) {
     exists = true;
     mode = stx.stx_mode;
     mtime = stx.stx_mtime.tv_sec;
+    otherNames = !S_ISDIR(mode) && stx.stx_nlink > 1;
     if (stx.stx_mask & STATX_BTIME) {
       hasBirth = true;
       btime = stx.stx_btime.tv_sec;
@@ -345,6 +352,7 @@ void FolderItem::Impl::readStat(int dirFd, const char* at, FolderId* found) {
       exists = true;
       mode = quint16(st.st_mode);
       mtime = st.st_mtim.tv_sec;
+      otherNames = !S_ISDIR(mode) && st.st_nlink > 1;
       if (S_ISDIR(mode)) {
         seenDir = true;
         const FolderId id{quint64(st.st_dev), quint64(st.st_ino)};
@@ -701,6 +709,14 @@ bool FolderItem::ReadStatus(FolderAccess& access) {
   if (!i.folder) i.folder = MarkRef(found);
   i.readStat(dir, i.nameAt());
   return i.exists;
+}
+
+const FolderId* FolderItem::Listing() const { return impl().folder.get(); }
+
+bool FolderItem::HasOtherNames() const {
+  Impl& i = impl();
+  i.ensureStat();
+  return i.exists && i.otherNames;
 }
 
 bool FolderItem::UnixCreationDate(FolderAccess& access, qint64* created) {

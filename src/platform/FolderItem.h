@@ -17,6 +17,7 @@
 #include "platform/UniqueFd.h"
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHashFunctions>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@ struct FolderId {
   quint64 ino = 0;
   friend bool operator==(const FolderId&, const FolderId&) = default;
 };
+inline size_t qHash(const FolderId& id, size_t seed = 0) { return qHashMulti(seed, id.dev, id.ino); }
 
 // The folders one run works in. Each is opened once, without following a link on any
 // component; the descriptors of the last folder's ancestors are kept, so the items of a tree,
@@ -110,6 +112,13 @@ public:
   bool SetCreationDate(const Date& date, QString* error = nullptr, FolderAccess* access = nullptr);
   bool SetModificationDate(const Date& date, QString* error = nullptr,
                            FolderAccess* access = nullptr);
+
+  // What tells, without a look at the file system, whether two items may be one: the folder
+  // that the read which found the item recorded (items found by one listing, which have
+  // distinct names, share the same object; null when no read recorded one), and whether the
+  // file has other names (hard links) as its last reading found.
+  const FolderId* Listing() const;
+  bool HasOtherNames() const;
 
   // Why the item cannot keep a creation date, as far as its last reading tells: a link, an item
   // that is neither file nor folder, or a file system without user extended attributes.
