@@ -151,30 +151,28 @@ void FileListModel::SetDates(const std::vector<RowDates>& rows) {
 
 bool FileListModel::CreationUnreadShared(int row) const {
   const StoredRow& r = At(row);
-  return !r.createdKnown &&
-         (r.created == SharedListing || mListings[size_t(r.created)].shared);
+  return !r.createdKnown && (r.created == 0 || mSharedListings.contains(r.created));
 }
 
-qint64 FileListModel::ListingOf(const FolderItem& item) {
+qint64 FileListModel::ListingKey(const FolderItem& item) {
   const FolderId* listing = item.Listing();
-  if (!listing || item.HasOtherNames()) return SharedListing;
+  if (!listing || item.HasOtherNames()) return 0;
+  return qint64(reinterpret_cast<quintptr>(listing));
+}
+
+void FileListModel::NoteListing(const FolderItem& item, qint64 key) {
   // The rows of one listing mostly come one after another.
-  if (listing == mLastListing) return mLastListingIndex;
-  mLastListing = listing;
-  auto known = mListingIndex.constFind(listing);
-  if (known != mListingIndex.cend()) return mLastListingIndex = *known;
-  const qint64 index = qint64(mListings.size());
-  mListings.push_back({item, false});
-  mListingIndex.insert(listing, index);
-  auto first = mFirstListingOf.constFind(*listing);
+  if (key == 0 || key == mLastListing) return;
+  mLastListing = key;
+  const FolderId& folder = *item.Listing();
+  auto first = mFirstListingOf.constFind(folder);
   if (first == mFirstListingOf.cend()) {
-    mFirstListingOf.insert(*listing, index);
-  } else {
+    mFirstListingOf.insert(folder, key);
+  } else if (*first != key) {
     // Listed before by another read: any of its items may be in both.
-    mListings[size_t(*first)].shared = true;
-    mListings.back().shared = true;
+    mSharedListings.insert(*first);
+    mSharedListings.insert(key);
   }
-  return mLastListingIndex = index;
 }
 
 void FileListModel::KeepCreationDate(int row, qint64 created) {
@@ -198,8 +196,9 @@ void FileListModel::AddItem(const FolderItem& item, int depth) {
   StoredRow& r = mRows.emplace_back();
   r.item = item;
   item.UnixDates(&r.modified, nullptr);
-  r.created = ListingOf(item);
+  r.created = ListingKey(item);
   r.createdKnown = false;
+  NoteListing(item, r.created);
   r.depth = depth;
   ScheduleFlush();
 }
@@ -335,11 +334,9 @@ void FileListModel::Sweep() {
 void FileListModel::Clear() {
   beginResetModel();
   Bury(0, size_t(ListCount()));
-  mListings.clear();
-  mListingIndex.clear();
   mFirstListingOf.clear();
-  mLastListing = nullptr;
-  mLastListingIndex = SharedListing;
+  mSharedListings.clear();
+  mLastListing = 0;
   mAnnounced = 0;
   endResetModel();
   ScheduleSweep();

@@ -12,6 +12,7 @@
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -121,23 +122,19 @@ private:
     mutable qint64 created = 0;
     int depth = 0;
     // The creation date may take a read of its own (an attribute): a read of a large tree
-    // leaves it to the first time the row is shown or asked for. Until then `created` holds the
-    // row's listing (an index into mListings), or SharedListing.
+    // leaves it to the first time the row is shown or asked for. Until then `created` holds
+    // ListingKey of its item.
     mutable bool createdKnown = true;
   };
-  // The listings rows were found by: a folder listed by two reads (or an item dropped again)
-  // makes its listings shared. Each keeps one of its items, so the object that tells it stays.
-  struct Listing {
-    FolderItem item;
-    bool shared = false;
-  };
-  static constexpr qint64 SharedListing = -1;
-  qint64 ListingOf(const FolderItem& item);
-  std::vector<Listing> mListings;
-  QHash<const FolderId*, qint64> mListingIndex;
+  // Which listing found an item, as a number (the address of what the item keeps of it, which
+  // lives as long as a row holds the item), or 0 for an item that other rows may list whatever
+  // the reads were: one no listing found, or a file with other names. A folder listed by more
+  // than one read (or an item dropped again, or with its folder) makes its listings shared.
+  static qint64 ListingKey(const FolderItem& item);
+  void NoteListing(const FolderItem& item, qint64 key);
   QHash<FolderId, qint64> mFirstListingOf;   // by the folder listed
-  const FolderId* mLastListing = nullptr;
-  qint64 mLastListingIndex = SharedListing;
+  QSet<qint64> mSharedListings;
+  qint64 mLastListing = 0;
   const StoredRow& At(int row) const;
   StoredRow& At(int row) { return const_cast<StoredRow&>(std::as_const(*this).At(row)); }
   // Removed rows are freed a slice at a time from the event loop: freeing several hundred
