@@ -12,8 +12,8 @@
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QSet>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <deque>
