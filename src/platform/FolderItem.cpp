@@ -64,13 +64,11 @@ private:
 // the path as text) lives apart, and the name is decoded from the path when asked for.
 struct FolderItem::Impl {
   struct Extra {
-    QString path;       // decoded on first use
-    bool pathDone = false;
+    QString path;       // decoded on first use (pathDone)
     QString statError;
     QString listError;
     std::vector<std::shared_ptr<Impl>> children;
-    MarkRef self;       // a folder: which one it was when first read, or listed
-    bool selfListed = false;
+    MarkRef self;       // a folder: which one it was when first read, or listed (selfListed)
   };
 
   QByteArray native;  // absolute path as the file system spells it (names need not be UTF-8)
@@ -90,6 +88,8 @@ struct FolderItem::Impl {
   bool hasXattr : 1 = false;
   bool listed : 1 = false;
   bool otherNames : 1 = false;   // a file with more than one name (hard links)
+  bool pathDone : 1 = false;
+  bool selfListed : 1 = false;
 
   explicit Impl(QByteArray n) : native(std::move(n)) {
     nameStart = native == "/" ? 0 : qint32(native.lastIndexOf('/') + 1);
@@ -133,12 +133,12 @@ struct FolderItem::Impl {
   bool sameSelf(const FolderId& id, bool listing) {
     const FolderId* known = selfId();
     if (known && *known == id) {
-      extra->selfListed = extra->selfListed || listing;
+      selfListed = selfListed || listing;
       return true;
     }
-    if (known && (!listing || extra->selfListed)) return false;
+    if (known && (!listing || selfListed)) return false;
     more().self = MarkRef(id);
-    extra->selfListed = listing;
+    selfListed = listing;
     return true;
   }
   void ensureXattr();
@@ -156,9 +156,9 @@ struct FolderItem::Impl {
   }
   const QString& absolutePath() {
     Extra& e = more();
-    if (!e.pathDone) {
+    if (!pathDone) {
       e.path = QFile::decodeName(native);
-      e.pathDone = true;
+      pathDone = true;
     }
     return e.path;
   }
