@@ -331,15 +331,33 @@ void UpDateAllTurn(FolderItem& item, Run& run, Turn& turn) {
 
 void BackDateAllTurn(FolderItem& item, Run& run, Turn& turn) {
   // A later creation date is lowered where the item keeps one; the command is about the
-  // modification date, so an item that keeps none still takes that.
+  // modification date, so an item that keeps none still takes that, and is named at the end
+  // when its creation date stays later.
   const Date& reference = *run.reference;
-  ItemWriter w(item, run.access, run.observer);
-  bool ok = true;
-  if (item.CannotKeepCreationDate().isEmpty() && item.CreationDate() > reference) {
-    ok = w.Set(true, reference, &turn.reason);
-    if (!ok && !item.CannotKeepCreationDate().isEmpty() && w.PutBack()) ok = true;
+  const bool lower = item.CreationDate() > reference;
+  QString cannot = item.CannotKeepCreationDate();
+  if (lower && cannot.isEmpty()) {
+    ItemWriter w(item, run.access, run.observer);
+    if (!w.Set(true, reference, &turn.reason)) {
+      // A file system may tell only when asked to keep one that it keeps no creation date.
+      cannot = item.CannotKeepCreationDate();
+      if (cannot.isEmpty() || !w.PutBack()) {
+        turn.outcome = Outcome::Failed;
+        return;
+      }
+    }
   }
-  turn.Wrote(ok && w.Set(false, reference, &turn.reason));
+  if (!ItemWriter(item, run.access, run.observer).Set(false, reference, &turn.reason)) {
+    turn.outcome = Outcome::Failed;
+    return;
+  }
+  // Where the creation date is read from the modification date, it followed that down.
+  qint64 modified = 0;
+  qint64 created = 0;
+  if (!cannot.isEmpty() && item.UnixDates(&modified, &created) && created > modified) {
+    turn.outcome = Outcome::CreationNotKept;
+    turn.reason = cannot;
+  }
 }
 
 void SetModificationToCreationTurn(FolderItem& item, Run& run, Turn& turn) {
@@ -408,6 +426,20 @@ Task RunChange(RunKind kind, Snapshot snap, Host& host, Result& result, WriteObs
       }
       co_await Worker::Yield();
     }
+  }
+
+  // Creation dates the list has not read yet, of items that other rows may list as well, are
+  // read now, before the first write. A folder's write changes no other item, so for folders
+  // to newest only folder rows need it.
+  const bool writes = kind != RunKind::Apply ||
+                      ((snap.date || snap.time) && (snap.creation || snap.modification));
+  const qsizetype toRead = !writes ? 0 : kind == RunKind::FoldersToNewest ? work.size() : count;
+  for (qsizetype i = 0; i < toRead; ++i) {
+    const int row = kind == RunKind::FoldersToNewest ? work[i] : int(i);
+    if (!host.CreationUnreadShared(row)) continue;
+    qint64 created = 0;
+    if (host.RowItem(row).UnixCreationDate(access, &created)) host.KeepRowCreationDate(row, created);
+    co_await Worker::Yield();
   }
 
   const int last = int(work.size()) - 1;

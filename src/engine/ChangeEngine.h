@@ -77,7 +77,25 @@ public:
   // maximum 0 shows an indeterminate bar.
   virtual void SetProgress(int maximum, int value) = 0;
   virtual bool Cancelled() const = 0;
+  // A row may leave its creation date to be read when it is first shown. Where its item may be
+  // listed in another row as well (listed twice, or a hard link), the run reads it before its
+  // first write, so that the row never shows a creation date from after a write through the
+  // other row beside a modification date from before it. Whether the row is one of those; a
+  // host without such rows keeps the default.
+  virtual bool CreationUnreadShared(int row) const {
+    Q_UNUSED(row);
+    return false;
+  }
+  // Keeps the creation date read for the row (Unix seconds), as its cell is to show it.
+  virtual void KeepRowCreationDate(int row, qint64 created) {
+    Q_UNUSED(row);
+    Q_UNUSED(created);
+  }
 };
+
+// How often a window shows what a run did: the re-read rows, the selection, the scroll position
+// and the progress bar are brought up to date together, at most this often.
+inline constexpr int ShowIntervalMs = 200;
 
 struct Result {
   int handled = 0;           // rows re-read and selected

@@ -149,6 +149,39 @@ void FileListModel::SetDates(const std::vector<RowDates>& rows) {
     emit dataChanged(index(first, ModifiedColumn), index(last, CreatedColumn), {Qt::DisplayRole});
 }
 
+bool FileListModel::CreationUnreadShared(int row) const {
+  const StoredRow& r = At(row);
+  return !r.createdKnown && (r.created == 0 || mSharedListings.contains(r.created));
+}
+
+qint64 FileListModel::ListingKey(const FolderItem& item) {
+  const FolderId* listing = item.Listing();
+  if (!listing || item.HasOtherNames()) return 0;
+  return qint64(reinterpret_cast<quintptr>(listing));
+}
+
+void FileListModel::NoteListing(const FolderItem& item, qint64 key) {
+  // The rows of one listing mostly come one after another.
+  if (key == 0 || key == mLastListing) return;
+  mLastListing = key;
+  const FolderId& id = *item.Listing();
+  const quint64 folder = id.ino ^ (id.dev * 0x9E3779B97F4A7C15ULL);
+  auto first = mFirstListingOf.constFind(folder);
+  if (first == mFirstListingOf.cend()) {
+    mFirstListingOf.insert(folder, key);
+  } else if (*first != key) {
+    // Listed before by another read: any of its items may be in both.
+    mSharedListings.insert(*first);
+    mSharedListings.insert(key);
+  }
+}
+
+void FileListModel::KeepCreationDate(int row, qint64 created) {
+  const StoredRow& r = At(row);
+  r.created = created;
+  r.createdKnown = true;
+}
+
 void FileListModel::AddRow(FileListRow row) {
   StoredRow& r = mRows.emplace_back();
   r.item = std::move(row.item);
@@ -164,7 +197,9 @@ void FileListModel::AddItem(const FolderItem& item, int depth) {
   StoredRow& r = mRows.emplace_back();
   r.item = item;
   item.UnixDates(&r.modified, nullptr);
+  r.created = ListingKey(item);
   r.createdKnown = false;
+  NoteListing(item, r.created);
   r.depth = depth;
   ScheduleFlush();
 }
@@ -300,6 +335,9 @@ void FileListModel::Sweep() {
 void FileListModel::Clear() {
   beginResetModel();
   Bury(0, size_t(ListCount()));
+  mFirstListingOf.clear();
+  mSharedListings.clear();
+  mLastListing = 0;
   mAnnounced = 0;
   endResetModel();
   ScheduleSweep();

@@ -11,7 +11,9 @@
 #include "platform/Date.h"
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -59,6 +61,12 @@ public:
     qint64 created;
   };
   void SetDates(const std::vector<RowDates>& rows);
+  // Whether the row's creation date is still to be read (AddItem leaves it to the first time the
+  // row is shown) while its item may be listed in another row as well: a folder read twice, an
+  // item dropped again or with its folder, a file with other names. Keeping one read for it:
+  // the cell shows what it would have read itself, so the views are not told.
+  bool CreationUnreadShared(int row) const;
+  void KeepCreationDate(int row, qint64 created);
 
   // ---- Building and pruning ----
   void AddRow(FileListRow row);
@@ -114,9 +122,21 @@ private:
     mutable qint64 created = 0;
     int depth = 0;
     // The creation date may take a read of its own (an attribute): a read of a large tree
-    // leaves it to the first time the row is shown or asked for.
+    // leaves it to the first time the row is shown or asked for. Until then `created` holds
+    // ListingKey of its item.
     mutable bool createdKnown = true;
   };
+  // Which listing found an item, as a number (the address of what the item keeps of it, which
+  // lives as long as a row holds the item), or 0 for an item that other rows may list whatever
+  // the reads were: one no listing found, or a file with other names. A folder listed by more
+  // than one read (or an item dropped again, or with its folder) makes its listings shared.
+  static qint64 ListingKey(const FolderItem& item);
+  void NoteListing(const FolderItem& item, qint64 key);
+  // The first listing of each folder, by its device and inode folded into one number: two
+  // folders that fold alike only make their listings shared, which costs a read, never a row.
+  QHash<quint64, qint64> mFirstListingOf;
+  QSet<qint64> mSharedListings;
+  qint64 mLastListing = 0;
   const StoredRow& At(int row) const;
   StoredRow& At(int row) { return const_cast<StoredRow&>(std::as_const(*this).At(row)); }
   // Removed rows are freed a slice at a time from the event loop: freeing several hundred

@@ -69,6 +69,8 @@ Task ReadContents(FolderItem folder, Filters filters, int depth, Sink& sink,
 
 Task ReadItem(FolderItem item, Filters filters, int depth, Sink& sink, Unreadable& unreadable) {
   FolderAccess access;
+  // Read through its folder, as a run will reach it: which folder that is, is recorded now.
+  if (item) item.ReadStatus(access);
   if (ListOne(item, filters, depth, sink, unreadable))
     co_await ReadContents(std::move(item), filters, depth, sink, unreadable, access);
 }

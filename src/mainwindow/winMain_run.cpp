@@ -79,6 +79,12 @@ public:
     Schedule();
   }
   bool Cancelled() const override { return mW->Cancel; }
+  bool CreationUnreadShared(int row) const override {
+    return mW->fileModel()->CreationUnreadShared(row);
+  }
+  void KeepRowCreationDate(int row, qint64 created) override {
+    mW->fileModel()->KeepCreationDate(row, created);
+  }
 
   // Shows what the run did since the last flush.
   void Flush() {
@@ -136,10 +142,9 @@ private:
     // update repaints the list, its scroll bar and the progress bar, which costs the run as much
     // as a few hundred items and, on a busy machine, slows the file system calls that follow.
     // Dropped with the host.
-    QTimer::singleShot(FlushIntervalMs, &mContext, [this] { Flush(); });
+    QTimer::singleShot(ChangeEngine::ShowIntervalMs, &mContext, [this] { Flush(); });
   }
 
-  static constexpr int FlushIntervalMs = 200;
   std::vector<FileListModel::RowDates> mCells;
 
   winMain* mW;

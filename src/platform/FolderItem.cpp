@@ -17,10 +17,44 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+// Which folder a read found, shared by the items listed in it and by the folder's own item: a
+// run can tell whether a path still leads there. Counted by hand, as a shared_ptr would make
+// every item of a large list a size class larger.
+struct FolderMark {
+  FolderId id;
+  std::atomic<quint32> refs{1};
+};
+
+class MarkRef {
+public:
+  MarkRef() = default;
+  explicit MarkRef(const FolderId& id) : p(new FolderMark{id}) {}
+  MarkRef(const MarkRef& o) noexcept : p(o.p) {
+    if (p) p->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  MarkRef& operator=(MarkRef o) noexcept {
+    std::swap(p, o.p);
+    return *this;
+  }
+  ~MarkRef() {
+    if (p && p->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p;
+  }
+  const FolderId* get() const { return p ? &p->id : nullptr; }
+  explicit operator bool() const { return p != nullptr; }
+
+private:
+  FolderMark* p = nullptr;
+};
+
+}  // namespace
 
 // What is known of one path. Status, the creation-date attribute and the listing are each read
 // at most once until Refresh, so listing a large tree costs one statx per item, and showing it
@@ -30,11 +64,11 @@
 // the path as text) lives apart, and the name is decoded from the path when asked for.
 struct FolderItem::Impl {
   struct Extra {
-    QString path;       // decoded on first use
-    bool pathDone = false;
+    QString path;       // decoded on first use (pathDone)
     QString statError;
     QString listError;
     std::vector<std::shared_ptr<Impl>> children;
+    MarkRef self;       // a folder: which one it was when first read, or listed (selfListed)
   };
 
   QByteArray native;  // absolute path as the file system spells it (names need not be UTF-8)
@@ -42,6 +76,7 @@ struct FolderItem::Impl {
   qint64 btime = 0;
   qint64 xattrTime = 0;
   std::unique_ptr<Extra> extra;
+  MarkRef folder;          // the folder it was listed in, as the read found it
   qint32 nameStart = 0;    // where the last component begins in native
   quint16 mode = 0;        // statx's stx_mode: the type and permission bits
   bool statDone : 1 = false;
@@ -52,6 +87,9 @@ struct FolderItem::Impl {
   bool xattrDone : 1 = false;
   bool hasXattr : 1 = false;
   bool listed : 1 = false;
+  bool otherNames : 1 = false;   // a file with more than one name (hard links)
+  bool pathDone : 1 = false;
+  bool selfListed : 1 = false;
 
   explicit Impl(QByteArray n) : native(std::move(n)) {
     nameStart = native == "/" ? 0 : qint32(native.lastIndexOf('/') + 1);
@@ -86,7 +124,23 @@ struct FolderItem::Impl {
   }
 
   void ensureStat();
-  void readStat(int dirFd, const char* at);
+  // Which folder it is, as this reading found it, when found is given.
+  void readStat(int dirFd, const char* at, FolderId* found = nullptr);
+  const FolderId* selfId() const { return extra ? extra->self.get() : nullptr; }
+  // Whether a reading found the folder recorded as this one's own; the first reading records
+  // it. The folder a listing opens is the one that counts: it replaces what a status alone
+  // found (a folder that mounts something when opened is another folder before).
+  bool sameSelf(const FolderId& id, bool listing) {
+    const FolderId* known = selfId();
+    if (known && *known == id) {
+      selfListed = selfListed || listing;
+      return true;
+    }
+    if (known && (!listing || selfListed)) return false;
+    more().self = MarkRef(id);
+    selfListed = listing;
+    return true;
+  }
   void ensureXattr();
   void readXattrIn(int dirFd, QByteArrayView dirPath, const char* at);
   void ensureListing();
@@ -102,9 +156,9 @@ struct FolderItem::Impl {
   }
   const QString& absolutePath() {
     Extra& e = more();
-    if (!e.pathDone) {
+    if (!pathDone) {
       e.path = QFile::decodeName(native);
-      e.pathDone = true;
+      pathDone = true;
     }
     return e.path;
   }
@@ -264,22 +318,30 @@ void FolderItem::Impl::ensureStat() {
 }
 
 // The item's status, found as `at` (a name inside the open folder dirFd, or the whole path).
-void FolderItem::Impl::readStat(int dirFd, const char* at) {
+// The first reading that finds a folder records which one it is.
+void FolderItem::Impl::readStat(int dirFd, const char* at, FolderId* found) {
   statDone = true;
   exists = false;
   hasBirth = false;
   setStatError({});
   struct statx stx {};
   int rc = statx(dirFd, at, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                 STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_BTIME, &stx);
+                 STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_BTIME | STATX_INO | STATX_NLINK,
+                 &stx);
   if (rc == 0) {
     exists = true;
     mode = stx.stx_mode;
-    if (S_ISDIR(mode)) seenDir = true;
     mtime = stx.stx_mtime.tv_sec;
+    otherNames = !S_ISDIR(mode) && stx.stx_nlink > 1;
     if (stx.stx_mask & STATX_BTIME) {
       hasBirth = true;
       btime = stx.stx_btime.tv_sec;
+    }
+    if (S_ISDIR(mode)) {
+      seenDir = true;
+      const FolderId id{quint64(makedev(stx.stx_dev_major, stx.stx_dev_minor)), stx.stx_ino};
+      if (!selfId()) more().self = MarkRef(id);
+      if (found) *found = id;
     }
     return;
   }
@@ -289,8 +351,14 @@ void FolderItem::Impl::readStat(int dirFd, const char* at) {
     if (::fstatat(dirFd, at, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       exists = true;
       mode = quint16(st.st_mode);
-      if (S_ISDIR(mode)) seenDir = true;
       mtime = st.st_mtim.tv_sec;
+      otherNames = !S_ISDIR(mode) && st.st_nlink > 1;
+      if (S_ISDIR(mode)) {
+        seenDir = true;
+        const FolderId id{quint64(st.st_dev), quint64(st.st_ino)};
+        if (!selfId()) more().self = MarkRef(id);
+        if (found) *found = id;
+      }
       return;
     }
     err = errno;
@@ -327,12 +395,18 @@ void FolderItem::Impl::ensureListing() {
   // O_NOFOLLOW: should the folder have been swapped for a link since lstat, it is not entered.
   const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) { setListError(systemError(errno)); return; }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !sameSelf({quint64(st.st_dev), quint64(st.st_ino)}, true)) {
+    setListError(FolderAccess::ReplacedByFolderText());
+    ::close(fd);
+    return;
+  }
   listFrom(fd);
 }
 
-// Reads the children of the folder open as fd (taken over and closed), with their status
-// unless told otherwise. Their creation-date attribute is left until someone asks for it: a
-// list shows a screenful of them at a time.
+// Reads the children of the folder open as fd (taken over and closed; the folder recorded as
+// this one's own), with their status unless told otherwise. Their creation-date attribute is
+// left until someone asks for it: a list shows a screenful of them at a time.
 void FolderItem::Impl::listFrom(int fd, bool status) {
   UniqueDir dir(::fdopendir(fd));
   if (!dir) { setListError(systemError(errno)); ::close(fd); return; }
@@ -393,6 +467,7 @@ void FolderItem::Impl::listFrom(int fd, bool status) {
     path[skip - 1] = '/';
     std::memcpy(path.data() + skip, base + e.at, size_t(e.size));
     children.push_back(std::make_shared<Impl>(std::move(path)));
+    children.back()->folder = extra->self;
   }
   // Whoever lists a folder reads its children next: their status is read now, by name from
   // the folder just opened, never following a link.
@@ -516,7 +591,7 @@ bool FolderItem::SetModificationDate(const Date& date, QString* error, FolderAcc
   FolderAccess own;
   FolderAccess& folders = access ? *access : own;
   QString why;
-  const int dir = folders.Folder(i.parentPath(), &why);
+  const int dir = folders.Checked(i.parentPath(), &why, i.folder.get(), nullptr);
   if (dir < 0) { setError(error, why); return false; }
   const qint64 t = date.ToUnixTime();
   struct timespec ts[2];
@@ -542,7 +617,7 @@ bool FolderItem::SetCreationDate(const Date& date, QString* error, FolderAccess*
   FolderAccess& folders = access ? *access : own;
   QString why;
   const QByteArrayView parent = i.parentPath();
-  const int dir = folders.Folder(parent, &why);
+  const int dir = folders.Checked(parent, &why, i.folder.get(), nullptr);
   if (dir < 0) { setError(error, why); return false; }
   const qint64 t = date.ToUnixTime();
   char value[24];   // decimal, no terminating NUL
@@ -587,14 +662,19 @@ bool FolderItem::Reread(FolderAccess& access, QString* error) {
   i.dropListing();
   QString why;
   const QByteArrayView parent = i.parentPath();
-  const int dir = access.Folder(parent, &why);
+  const int dir = access.Checked(parent, &why, i.folder.get(), nullptr);
   const bool wasFolder = i.seenDir;
   if (dir >= 0) {
-    i.readStat(dir, i.nameAt());
+    FolderId now;
+    i.readStat(dir, i.nameAt(), &now);
     if (i.exists && wasFolder && S_ISLNK(i.mode)) {
       // The listed folder itself is a link now: whatever it leads to was never listed.
       i.exists = false;
       i.setStatError(FolderAccess::ReplacedByLinkText());
+    } else if (i.exists && wasFolder && S_ISDIR(i.mode) && !i.sameSelf(now, false)) {
+      // Another folder was moved in under its name; the one listed is elsewhere now.
+      i.exists = false;
+      i.setStatError(FolderAccess::ReplacedByFolderText());
     }
     if (!i.exists)
       why = i.statError().isEmpty() ? QStringLiteral("The item no longer exists.") : i.statError();
@@ -620,13 +700,42 @@ bool FolderItem::Reread(FolderAccess& access, QString* error) {
 bool FolderItem::ReadStatus(FolderAccess& access) {
   Impl& i = impl();
   QString why;
-  const int dir = access.Folder(i.parentPath(), &why);
+  FolderId found;
+  const int dir = access.Checked(i.parentPath(), &why, i.folder.get(), &found);
   if (dir < 0) {
     i.unreachable(why);
     return false;
   }
+  if (!i.folder) i.folder = MarkRef(found);
   i.readStat(dir, i.nameAt());
   return i.exists;
+}
+
+const FolderId* FolderItem::Listing() const { return impl().folder.get(); }
+
+bool FolderItem::HasOtherNames() const {
+  Impl& i = impl();
+  i.ensureStat();
+  return i.exists && i.otherNames;
+}
+
+bool FolderItem::UnixCreationDate(FolderAccess& access, qint64* created) {
+  Impl& i = impl();
+  i.ensureStat();
+  if (!i.exists) return false;
+  if (!i.xattrDone) {
+    if (S_ISREG(i.mode) || S_ISDIR(i.mode)) {
+      const QByteArrayView parent = i.parentPath();
+      const int dir = access.Checked(parent, nullptr, i.folder.get(), nullptr);
+      if (dir < 0) return false;
+      i.readXattrIn(dir, parent, i.nameAt());
+    } else {
+      i.xattrDone = true;   // only files and folders take user attributes
+      i.hasXattr = false;
+    }
+  }
+  *created = i.hasXattr ? i.xattrTime : (i.hasBirth ? i.btime : i.mtime);
+  return true;
 }
 
 bool FolderItem::ReadListing(FolderAccess& access, QString* error, bool status) {
@@ -634,9 +743,12 @@ bool FolderItem::ReadListing(FolderAccess& access, QString* error, bool status) 
   i.dropListing();
   i.listed = true;
   QString why;
-  const int self = access.Folder(i.native, &why);
+  FolderId found;
+  const int self = access.Checked(i.native, &why, nullptr, &found);
   if (self < 0) {
     i.setListError(why);
+  } else if (!i.sameSelf(found, true)) {
+    i.setListError(FolderAccess::ReplacedByFolderText());
   } else {
     const int fd = ::openat(self, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) i.setListError(systemError(errno));
@@ -651,12 +763,32 @@ QString FolderAccess::ReplacedByLinkText() {
   return QStringLiteral("a folder on its path was replaced by a link");
 }
 
+QString FolderAccess::ReplacedByFolderText() {
+  return QStringLiteral("a folder on its path was replaced by another folder");
+}
+
 int FolderAccess::Folder(QByteArrayView path, QString* error) {
+  return Checked(path, error, nullptr, nullptr);
+}
+
+int FolderAccess::Checked(QByteArrayView path, QString* error, const FolderId* expected,
+                          FolderId* found) {
   // Most often the folder of the item before.
-  if (!mOpen.empty() && mOpen.back().path == path) return mOpen.back().fd.get();
-  // Keep only the ancestors of the folder asked for; the deepest one is where the walk starts.
-  while (!mOpen.empty() && !IsSameOrAncestor(mOpen.back().path, path)) mOpen.pop_back();
-  if (!mOpen.empty() && mOpen.back().path == path) return mOpen.back().fd.get();
+  if (mOpen.empty() || mOpen.back().path != path) {
+    // Keep only the ancestors of the folder asked for; the deepest one is where the walk starts.
+    while (!mOpen.empty() && !IsSameOrAncestor(mOpen.back().path, path)) mOpen.pop_back();
+    if ((mOpen.empty() || mOpen.back().path != path) && !OpenNew(path, error)) return -1;
+  }
+  const Open& open = mOpen.back();
+  if (expected && *expected != open.id) {
+    if (error) *error = ReplacedByFolderText();
+    return -1;
+  }
+  if (found) *found = open.id;
+  return open.fd.get();
+}
+
+bool FolderAccess::OpenNew(QByteArrayView path, QString* error) {
   int base = AT_FDCWD;
   QByteArrayView rest = path;
   if (!mOpen.empty()) {
@@ -665,16 +797,17 @@ int FolderAccess::Folder(QByteArrayView path, QString* error) {
     rest = path.sliced(from.path == "/" ? 1 : from.path.size() + 1);
   }
   UniqueFd fd(OpenFolderAt(base, rest.toByteArray().constData()));
-  if (!fd) {
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0) {
     const int err = errno;
     if (error) *error = err == ELOOP ? ReplacedByLinkText() : systemError(err);
-    return -1;
+    return false;
   }
   // A deep tree keeps only its deepest folders open, far from the descriptor limit.
   constexpr size_t MaxOpen = 32;
   if (mOpen.size() >= MaxOpen) mOpen.erase(mOpen.begin());
-  mOpen.push_back({path.toByteArray(), std::move(fd)});
-  return mOpen.back().fd.get();
+  mOpen.push_back({path.toByteArray(), std::move(fd), {quint64(st.st_dev), quint64(st.st_ino)}});
+  return true;
 }
 
 FolderItem FolderItem::InRealFolder(const FolderItem& item) {

@@ -11,15 +11,25 @@
 //
 // Dates are written, and a run reads them, through a descriptor of the item's folder opened
 // without following a link on any component (FolderAccess), so a folder swapped for a link is a
-// failure, never a write somewhere else.
+// failure, never a write somewhere else. The read that lists an item records its folder's device
+// and inode (and a folder's own): a folder swapped for another real folder is a failure too.
 #include "platform/Date.h"
 #include "platform/UniqueFd.h"
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHashFunctions>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <vector>
+
+// Which folder a path led to: its device and inode.
+struct FolderId {
+  quint64 dev = 0;
+  quint64 ino = 0;
+  friend bool operator==(const FolderId&, const FolderId&) = default;
+};
+inline size_t qHash(const FolderId& id, size_t seed = 0) { return qHashMulti(seed, id.dev, id.ino); }
 
 // The folders one run works in. Each is opened once, without following a link on any
 // component; the descriptors of the last folder's ancestors are kept, so the items of a tree,
@@ -37,11 +47,19 @@ public:
   int Folder(QByteArrayView path, QString* error);
 
   static QString ReplacedByLinkText();
+  static QString ReplacedByFolderText();
 
 private:
+  friend class FolderItem;
+  // Folder, refused with ReplacedByFolderText when the folder is not the one expected; found,
+  // when given, tells which folder it is.
+  int Checked(QByteArrayView path, QString* error, const FolderId* expected, FolderId* found);
+  bool OpenNew(QByteArrayView path, QString* error);   // pushed onto mOpen
+
   struct Open {
     QByteArray path;
     UniqueFd fd;
+    FolderId id;
   };
   std::vector<Open> mOpen;   // each one an ancestor of the next
 };
@@ -83,6 +101,10 @@ public:
   // false, with both at FirstDate, when the item does not exist. The creation date, which may
   // need a read of its own, only when created is given.
   bool UnixDates(qint64* modified, qint64* created) const;
+  // The creation date as UnixDates gives it, its attribute read now through access when it has
+  // not been read yet; the status stays as last read. False when the item is gone or its folder
+  // cannot be reached that way.
+  bool UnixCreationDate(FolderAccess& access, qint64* created);
   // Write through the folder's descriptor (access's, or one opened for this call), then verify
   // by reading back. On failure returns false and sets *error to the system's message, a plain
   // reason (a folder replaced by a link, an item that cannot keep a creation date) or a message
@@ -90,6 +112,13 @@ public:
   bool SetCreationDate(const Date& date, QString* error = nullptr, FolderAccess* access = nullptr);
   bool SetModificationDate(const Date& date, QString* error = nullptr,
                            FolderAccess* access = nullptr);
+
+  // What tells, without a look at the file system, whether two items may be one: the folder
+  // that the read which found the item recorded (items found by one listing, which have
+  // distinct names, share the same object; null when no read recorded one), and whether the
+  // file has other names (hard links) as its last reading found.
+  const FolderId* Listing() const;
+  bool HasOtherNames() const;
 
   // Why the item cannot keep a creation date, as far as its last reading tells: a link, an item
   // that is neither file nor folder, or a file system without user extended attributes.
@@ -102,14 +131,15 @@ public:
   void DropListing();
   // Re-reads the item's status and creation date through access; false with the reason when
   // the item is gone or cannot be reached through the folders it was listed in (a folder on its
-  // path, or the listed folder itself, is a link now). Drops a cached listing.
+  // path, or the listed folder itself, is a link or another folder now). Drops a cached listing.
   bool Reread(FolderAccess& access, QString* error = nullptr);
   // Lists a folder's children anew through access, their status read from the open folder;
   // without status, that is left to ReadStatus, so a caller going through a large folder can
   // yield between its children.
   bool ReadListing(FolderAccess& access, QString* error = nullptr, bool status = true);
   // Re-reads the item's status (not its creation date) by name inside its folder, through
-  // access; false when it is gone or cannot be reached that way.
+  // access; false when it is gone or cannot be reached that way. The first read of an item that
+  // was not found in a listing (a dropped one) records which folder holds it.
   bool ReadStatus(FolderAccess& access);
   // The last read error (status or listing), empty when none.
   QString LastError() const;

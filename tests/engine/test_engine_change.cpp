@@ -1,6 +1,7 @@
 // The change engine over real files in a temporary folder: the date arithmetic of Go, the write
 // order, the five Special kinds, cancelling and items that refuse a write.
 #include "engine/ChangeEngine.h"
+#include "engine/Intake.h"
 #include "platform/Clock.h"
 
 #include <QDate>
@@ -73,6 +74,24 @@ Result RunOn(RunKind kind, const Snapshot& snap, FakeHost& host, WriteObserver o
     if (finished.isEmpty()) finished.wait(20000);
   }
   return result;
+}
+
+// The rows a drop of the folder at path gives, read as the window reads them.
+QList<FolderItem> ReadDrop(const QString& path) {
+  class Rows : public Intake::Sink {
+  public:
+    QList<FolderItem> items;
+    void AddItem(const FolderItem& item, int) override { items << item; }
+    bool Cancelled() const override { return false; }
+  } rows;
+  Intake::Unreadable unreadable;
+  Worker worker;
+  QSignalSpy finished(&worker, &Worker::Finished);
+  worker.Run([&] {
+    return Intake::ReadItem(FolderItem::InRealFolder(path), Intake::Filters{}, 0, rows, unreadable);
+  });
+  if (worker.IsRunning() && finished.isEmpty()) finished.wait(20000);
+  return rows.items;
 }
 
 QString Sql(const Date& d) { return d.SQLDateTime(); }
@@ -485,7 +504,8 @@ private slots:
     QTest::newRow("both") << RunKind::Apply << true << true << At(2005, 5, 5) << true << true << partly;
     QTest::newRow("creation only") << RunKind::Apply << true << false << At(2005, 5, 5) << false << false
                                    << notChanged;
-    QTest::newRow("BackDateAll") << RunKind::BackDateAll << true << true << Wall() << true << true << QString();
+    QTest::newRow("BackDateAll: its creation date stays later")
+        << RunKind::BackDateAll << true << true << Wall() << true << true << partly;
     QTest::newRow("SetModificationToCreation")
         << RunKind::SetModificationToCreation << true << true << Wall() << true << true << QString();
     QTest::newRow("SetCreationToModification")
@@ -526,30 +546,56 @@ private slots:
   }
 
   // A file system that reads no attribute as "none" and says only when asked to keep one that
-  // it keeps none: the item is put back, then takes the modification date asked for.
+  // it keeps none: the item is put back, then takes the modification date asked for; an item
+  // that cannot be put back is a failure, never a partial success.
   void fileSystemRefusingOnlyTheWrite_data() {
+    QTest::addColumn<RunKind>("kind");
     QTest::addColumn<bool>("creation");
-    QTest::addColumn<QString>("heading");
-    QTest::newRow("modification only, creation to be lowered first") << false << QString();
-    QTest::newRow("both")
-        << true << "1 item took the modification date but not the creation date:";
+    QTest::addColumn<Wall>("d");
+    QTest::addColumn<int>("failingWrite");   // of the item, besides every creation date; 0 none
+    QTest::addColumn<Wall>("newM");
+    QTest::addColumn<QString>("heading");    // of the end message, "" for none
+    QTest::addColumn<QString>("reason");
+    const QString partly = "1 item took the modification date but not the creation date:";
+    const QString cannot = "this file system cannot keep a creation date";
+    QTest::newRow("modification only, creation to be lowered first")
+        << RunKind::Apply << false << At(2005, 5, 5) << 0 << At(2005, 5, 5) << QString() << QString();
+    QTest::newRow("both") << RunKind::Apply << true << At(2005, 5, 5) << 0 << At(2005, 5, 5)
+                          << partly << cannot;
+    // The modification date is raised first; taking it back is refused too.
+    QTest::newRow("both, the raised modification date not put back")
+        << RunKind::Apply << true << At(2020, 5, 5) << 3 << At(2020, 5, 5)
+        << "1 item could not be changed:"
+        << cannot + "; it could not be put back and was left with the new modification date " +
+               Sql(At(2020, 5, 5)) + " and its old creation date " + Sql(At(2010, 1, 1));
+    // The oldest listed item's date, 2002-02-02, is later than the creation date.
+    QTest::newRow("BackDateAll") << RunKind::BackDateAll << true << Wall() << 0 << At(2002, 2, 2)
+                                 << partly << cannot;
   }
   void fileSystemRefusingOnlyTheWrite() {
+    QFETCH(RunKind, kind);
     QFETCH(bool, creation);
+    QFETCH(Wall, d);
+    QFETCH(int, failingWrite);
+    QFETCH(Wall, newM);
     QFETCH(QString, heading);
-    const QString path = NewPath();
+    QFETCH(QString, reason);
+    const QString old = NewPath(), path = NewPath();
     FakeHost host;
+    host.rows << MakeFile(old, At(2001, 1, 1), At(2002, 2, 2));
     host.rows << MakeFile(path, At(2010, 1, 1), At(2011, 1, 1));
-    const Snapshot snap{.creation = creation, .modification = true, .date = true,
-                        .d = At(2005, 5, 5)};
-    FolderItemSeams::SetWriteFault([&](const QString& p, bool c) { return p == path && c ? ENOTSUP : 0; });
-    const Result result = RunOn(RunKind::Apply, snap, host);
+    const Snapshot snap{.creation = creation, .modification = true, .date = true, .d = d};
+    int writes = 0;
+    FolderItemSeams::SetWriteFault([&](const QString& p, bool c) {
+      if (p != path) return 0;
+      return ++writes == failingWrite ? EIO : c ? ENOTSUP : 0;
+    });
+    const Result result = RunOn(kind, snap, host);
     FolderItemSeams::SetWriteFault({});
-    QCOMPARE(Sql(M(path)), Sql(At(2005, 5, 5)));
+    QCOMPARE(Sql(M(path)), Sql(newM));
     QCOMPARE(Sql(C(path)), Sql(At(2010, 1, 1)));
-    QCOMPARE(host.selected, QList<int>{0});
-    QCOMPARE(FailureText(result), heading.isEmpty() ? QString()
-             : heading + "\n\n" + path + ": this file system cannot keep a creation date");
+    QCOMPARE(host.selected.contains(1), failingWrite == 0);
+    QCOMPARE(FailureText(result), heading.isEmpty() ? QString() : heading + "\n\n" + path + ": " + reason);
   }
 
   // Every kind of run reaches the listed items only through the listed folders: a folder
@@ -592,6 +638,65 @@ private slots:
       QCOMPARE(Sql(M(p)), Sql(folder ? At(2000, 1, 1) : At(2004, 1, 1)));
       QCOMPARE(Sql(C(p)), Sql(folder ? At(2000, 1, 1) : At(2003, 1, 1)));
     }
+  }
+
+  // A listed folder moved away and another real folder moved in under its name, before the run
+  // or during it: neither the folder nor anything in it is written, each fails with a plain
+  // reason, and the run goes on with the rest.
+  void folderReplacedByAnotherFolder_data() {
+    QTest::addColumn<RunKind>("kind");
+    QTest::addColumn<int>("swapAfter");   // writes before the swap; 0 swaps before the run
+    QTest::addColumn<int>("failed");
+    QTest::newRow("Go, between the read and Go") << RunKind::Apply << 0 << 31;
+    QTest::newRow("Go, after 20 writes") << RunKind::Apply << 20 << 31;
+    QTest::newRow("UpDateAll") << RunKind::UpDateAll << 0 << 31;
+    QTest::newRow("folders to newest") << RunKind::FoldersToNewest << 0 << 1;
+  }
+  void folderReplacedByAnotherFolder() {
+    QFETCH(RunKind, kind);
+    QFETCH(int, swapAfter);
+    QFETCH(int, failed);
+    const QString t = NewPath(), b = t + "/b", outside = t + ".outside";
+    QStringList names;
+    for (int i = 0; i < 30; ++i) names << QStringLiteral("f%1").arg(i, 2, 10, QChar('0'));
+    for (const QString& folder : {t + "/a", b, outside}) QVERIFY(QDir().mkpath(folder));
+    for (int i = 0; i < 20; ++i) MakeFile(t + "/a/" + names[i], At(2003, 1, 1), At(2004, 1, 1));
+    for (const QString& folder : {b, outside})
+      for (const QString& name : names) MakeFile(folder + "/" + name, At(2003, 1, 1), At(2004, 1, 1));
+    SetDates(b, At(2000, 1, 1), At(2000, 1, 1));
+    SetDates(outside, At(2000, 1, 1), At(2000, 1, 1));
+    FakeHost host;
+    host.rows = ReadDrop(t);
+    QCOMPARE(host.rows.size(), 53);
+
+    const auto swap = [&] {
+      QVERIFY(QDir(t).rename("b", "b.real"));
+      QVERIFY(QDir().rename(outside, b));
+    };
+    int writes = 0;
+    if (swapAfter == 0) swap();
+    const Result result = RunOn(kind, OneHourLater(), host, [&](const FolderItem&) {
+      if (++writes == swapAfter) swap();
+    });
+    QVERIFY(writes > swapAfter);
+
+    QCOMPARE(result.failedCount, failed);
+    QCOMPARE(result.failures.size(), std::min(failed, int(Result::MaxListedFailures)));
+    for (const ItemFailure& f : result.failures) {
+      QVERIFY2(f.path == b || f.path.startsWith(b + "/"), qPrintable(f.path));
+      QCOMPARE(f.reason, QStringLiteral("a folder on its path was replaced by another folder"));
+    }
+    // Neither the newcomer nor the listed folder, now elsewhere, took a date.
+    for (const QString& folder : {b, t + "/b.real"}) {
+      QCOMPARE(Sql(M(folder)), Sql(At(2000, 1, 1)));
+      QCOMPARE(Sql(C(folder)), Sql(At(2000, 1, 1)));
+      for (const QString& name : names) {
+        QCOMPARE(Sql(M(folder + "/" + name)), Sql(At(2004, 1, 1)));
+        QCOMPARE(Sql(C(folder + "/" + name)), Sql(At(2003, 1, 1)));
+      }
+    }
+    if (kind == RunKind::Apply)
+      for (int i = 0; i < 20; ++i) QCOMPARE(Sql(M(t + "/a/" + names[i])), Sql(At(2004, 1, 1, 1, 0, 0)));
   }
 
   void failureTextListsTwenty() {

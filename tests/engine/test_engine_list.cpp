@@ -1,11 +1,14 @@
 // The file-list model: batched announcements, one-pass removal, the private row drag type.
 #include "engine/FileListModel.h"
+#include "engine/Intake.h"
 #include "platform/Exceptions.h"
+#include "support/TempTree.h"
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <unistd.h>
 
 namespace {
 // Every model here runs under Qt's model checker: it holds each announcement (the batched
@@ -29,6 +32,24 @@ QStringList Names(const FileListModel& model) {
   QStringList names;
   for (int r = 0; r < model.rowCount(); ++r) names << model.data(model.index(r, 0)).toString();
   return names;
+}
+
+// Reads a dropped item into the model as the window does.
+void ReadDrop(FileListModel& model, const QString& path) {
+  class Rows : public Intake::Sink {
+  public:
+    explicit Rows(FileListModel& m) : model(m) {}
+    FileListModel& model;
+    void AddItem(const FolderItem& item, int depth) override { model.AddItem(item, depth); }
+    bool Cancelled() const override { return false; }
+  } rows(model);
+  Intake::Unreadable unreadable;
+  Worker worker;
+  QSignalSpy finished(&worker, &Worker::Finished);
+  worker.Run([&] {
+    return Intake::ReadItem(FolderItem::InRealFolder(path), Intake::Filters{}, 0, rows, unreadable);
+  });
+  if (worker.IsRunning() && finished.isEmpty()) finished.wait(20000);
 }
 
 QStringList RowNames(int n) {
@@ -228,6 +249,42 @@ private slots:
   }
 
   // The date cells' text is the SQL date-time text at the ends of the range too.
+  // The rows whose unread creation date a run reads before its first write: those whose item
+  // another row may list as well, found from the reads alone.
+  void creationUnreadShared_data() {
+    QTest::addColumn<QStringList>("drops");
+    QTest::addColumn<QStringList>("shared");   // "path of the row's item" for each shared row
+    QTest::newRow("one read") << QStringList{"d"} << QStringList{};
+    // Dropped from one folder: either might be the other.
+    QTest::newRow("two folders side by side")
+        << QStringList{"d", "e"} << QStringList{"d", "e", "e/linked", "e/x"};
+    QTest::newRow("a folder read twice")
+        << QStringList{"d", "d"}
+        << QStringList{"d", "d/f", "d/g", "d/sub", "d/sub/h", "d", "d/f", "d/g", "d/sub", "d/sub/h"};
+    QTest::newRow("a file dropped with its folder")
+        << QStringList{"d", "d/sub/h"} << QStringList{"d/sub/h", "d/sub/h"};
+    QTest::newRow("a file with another name") << QStringList{"e"} << QStringList{"e/linked", "e/x"};
+  }
+  void creationUnreadShared() {
+    QFETCH(QStringList, drops);
+    QFETCH(QStringList, shared);
+    TempTree t;
+    for (const char* rel : {"d/f", "d/g", "d/sub/h", "e/x"}) t.File(rel, "x");
+    QVERIFY(::link(QFile::encodeName(t.Path("e/x")).constData(),
+                   QFile::encodeName(t.Path("e/linked")).constData()) == 0);
+    CheckedModel model;
+    for (const QString& drop : drops) ReadDrop(model, t.Path(drop));
+    QStringList found;
+    for (int r = 0; r < model.ListCount(); ++r)
+      if (model.CreationUnreadShared(r)) found << model.RowTag(r).AbsolutePath().mid(t.Root().size() + 1);
+    QCOMPARE(found, shared);
+    // Read once, a row's creation date is no longer unread.
+    if (model.ListCount() > 0) {
+      model.Cell(model.LastIndex(), FileListModel::CreatedColumn);
+      QVERIFY(!model.CreationUnreadShared(model.LastIndex()));
+    }
+  }
+
   void dateText_data() {
     QTest::addColumn<QList<int>>("fields");
     QTest::newRow("epoch") << QList<int>{1904, 1, 1, 0, 0, 0};

@@ -1,5 +1,6 @@
 // winMain.Run and the change thread in the real main window, offscreen, over real files.
 #include "app/App.h"
+#include "engine/ChangeEngine.h"
 #include "engine/FileListModel.h"
 #include "mainwindow/DropGroupBox.h"
 #include "mainwindow/FileListBox.h"
@@ -69,6 +70,18 @@ class TestMainwindowRun : public QObject {
     for (const QString& p : paths) w->fileModel()->AddItem(FolderItem(p), 0);
     w->fileModel()->Flush();
     w->UpdateFileCount();
+  }
+  // Drops the item on the file list as the desktop does and waits for the read.
+  void Drop(const QString& path) {
+    std::unique_ptr<QMimeData> data(new QMimeData);
+    data->setUrls({QUrl::fromLocalFile(path)});
+    const QPointF at(w->GroupFiles->width() / 2.0, 12);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->GroupFiles, &enter);
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->GroupFiles, &drop);
+    QVERIFY(drop.isAccepted());
+    QVERIFY(QTest::qWaitFor([this] { return !w->threadReadFolderItems.IsRunning(); }, 20000));
   }
   void WaitForRun() {
     QTRY_VERIFY_WITH_TIMEOUT(!w->threadChangeDate.IsRunning(), 20000);
@@ -505,7 +518,7 @@ private slots:
       const int next = 30 * (pauses + 1);
       if (pauses < 3 && FolderItem(paths[next]).ModificationDate().SQLDateTime() == changed) {
         ++pauses;
-        QTest::qSleep(105);   // longer than the list's update interval
+        QTest::qSleep(ChangeEngine::ShowIntervalMs + 5);   // longer than the list's update interval
       }
     });
     RunWhileWatching(slow, RunKind::Apply);
@@ -515,6 +528,43 @@ private slots:
     QVERIFY(w->lFiles->selectionModel()->selection().size() <= 2);
     QCOMPARE(w->fileModel()->Cell(149, FileListModel::ModifiedColumn), changed);
     for (const QString& p : paths) QFile::remove(p);
+  }
+
+  // A folder dropped twice: the second row of its first file lies far below the rows shown,
+  // so that row's creation date is still to be read when the run changes the file through the
+  // first row, and Cancel stops the run before it reaches the second: that row shows the dates
+  // the file had together, never its old modification date beside its new creation date.
+  void unreadCreationDateOfAnItemDroppedTwice() {
+    const QString folder = mDir.filePath("twice");
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = MakeFile("twice/a", At(2010, 1, 1), At(2011, 1, 1));
+    for (int i = 0; i < 200; ++i)
+      MakeFile(QString("twice/u%1").arg(i, 3, 10, QChar('0')), At(2010, 1, 1), At(2011, 1, 1));
+    w->fileModel()->Clear();
+    Drop(folder);
+    Drop(folder);
+    FileListModel* m = w->fileModel();
+    QCOMPARE(m->ListCount(), 404);
+    const int second = 203;
+    QCOMPARE(m->RowTag(second).AbsolutePath(), file);
+    QVERIFY(m->CreationUnreadShared(second));
+    OneHourLater();
+    App::instance()->Pref_ShowWarning = false;
+    const QString changed = At(2011, 1, 1, 1, 0, 0).SQLDateTime();
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (w->threadChangeDate.IsRunning() && w->pbGo->text() == QStringLiteral("Cancel") &&
+          FolderItem(file).ModificationDate().SQLDateTime() == changed)
+        w->pbGo->click();
+    });
+    RunWhileWatching(watch, RunKind::Apply);
+    QCOMPARE(m->Cell(1, FileListModel::ModifiedColumn), changed);
+    QCOMPARE(m->Cell(1, FileListModel::CreatedColumn), At(2010, 1, 1, 1, 0, 0).SQLDateTime());
+    QCOMPARE(FolderItem(folder + "/u199").ModificationDate().SQLDateTime(), At(2011, 1, 1).SQLDateTime());
+    QCOMPARE(m->Cell(second, FileListModel::ModifiedColumn), At(2011, 1, 1).SQLDateTime());
+    QCOMPARE(m->Cell(second, FileListModel::CreatedColumn), At(2010, 1, 1).SQLDateTime());
+    QDir(folder).removeRecursively();
   }
 
   // A refused item and a link that takes the modification date but keeps no creation date:

@@ -375,6 +375,60 @@ private slots:
     QVERIFY(::getxattr(QFile::encodeName(t.Path("outside/f")).constData(), FolderItem::CreationDateAttribute, buf, sizeof buf) < 0);
   }
 
+  // A listed folder moved away and another real folder moved in under its name: the items
+  // listed in it are not reached through the newcomer, by any call, and the folder's own item
+  // is not the newcomer either. A run that holds the listed folder open keeps reaching it.
+  void folderSwappedForAnotherFolder_data() {
+    QTest::addColumn<bool>("openat2");
+    QTest::newRow("openat2") << true;
+    QTest::newRow("component by component") << false;
+  }
+  void folderSwappedForAnotherFolder() {
+    QFETCH(bool, openat2);
+    FolderItemSeams::SetKernelCalls(openat2, true, true);
+    TempTree t;
+    t.File("t/a/f", "x");
+    t.File("outside/f", "x");
+    QVERIFY(t.SetModified("outside/f", 1000000000));
+    const Date when = Date::FromFields(2005, 5, 5, 5, 5, 5);
+    const QString replaced = FolderAccess::ReplacedByFolderText();
+
+    // Listed as the intake lists: the folder through its parent, then its contents.
+    FolderAccess held;
+    FolderItem top(t.Path("t"));
+    QVERIFY(top.ReadListing(held) && top.Count() == 1);
+    FolderItem a = top.TrueItem(1);
+    QVERIFY(a.ReadListing(held) && a.Count() == 1);
+    FolderItem f = a.TrueItem(1);
+    QVERIFY(f.ReadStatus(held));
+
+    QVERIFY(QDir(t.Path("t")).rename("a", "a.real"));
+    QVERIFY(QDir().rename(t.Path("outside"), t.Path("t/a")));
+
+    FolderAccess fresh;
+    QString error;
+    QVERIFY(!f.Reread(fresh, &error));
+    QCOMPARE(error, replaced);
+    QVERIFY(!f.SetModificationDate(when, &error, &fresh));
+    QCOMPARE(error, replaced);
+    QVERIFY(!f.SetCreationDate(when, &error, &fresh));
+    QCOMPARE(error, replaced);
+    QVERIFY(!f.ReadStatus(fresh));
+    QCOMPARE(f.LastError(), replaced);
+    QVERIFY(!a.Reread(fresh, &error));
+    QCOMPARE(error, replaced);
+    QVERIFY(!a.ReadListing(fresh, &error));
+    QCOMPARE(error, replaced);
+    QCOMPARE(lstatMtime(t.Path("t/a/f")), qint64(1000000000));
+    char buf[32];
+    QVERIFY(::getxattr(QFile::encodeName(t.Path("t/a/f")).constData(), FolderItem::CreationDateAttribute, buf, sizeof buf) < 0);
+
+    // The descriptor taken before the swap is still the listed folder.
+    QVERIFY2(f.SetModificationDate(when, &error, &held), qPrintable(error));
+    QCOMPARE(lstatMtime(t.Path("t/a.real/f")), when.ToUnixTime());
+    QCOMPARE(lstatMtime(t.Path("t/a/f")), qint64(1000000000));
+  }
+
   // One descriptor per folder: a whole tree taken in list order reads and writes correctly.
   void manyFoldersThroughOneAccess() {
     TempTree t;
