@@ -1,8 +1,8 @@
 // The change engine over real files in a temporary folder: the date arithmetic of Go, the write
 // order, the five Special kinds, cancelling and items that refuse a write.
 #include "engine/ChangeEngine.h"
-#include "engine/Intake.h"
 #include "platform/Clock.h"
+#include "support/IntakeRead.h"
 
 #include <QDate>
 #include <QDir>
@@ -78,20 +78,9 @@ Result RunOn(RunKind kind, const Snapshot& snap, FakeHost& host, WriteObserver o
 
 // The rows a drop of the folder at path gives, read as the window reads them.
 QList<FolderItem> ReadDrop(const QString& path) {
-  class Rows : public Intake::Sink {
-  public:
-    QList<FolderItem> items;
-    void AddItem(const FolderItem& item, int) override { items << item; }
-    bool Cancelled() const override { return false; }
-  } rows;
-  Intake::Unreadable unreadable;
-  Worker worker;
-  QSignalSpy finished(&worker, &Worker::Finished);
-  worker.Run([&] {
-    return Intake::ReadItem(FolderItem::InRealFolder(path), Intake::Filters{}, 0, rows, unreadable);
-  });
-  if (worker.IsRunning() && finished.isEmpty()) finished.wait(20000);
-  return rows.items;
+  QList<FolderItem> items;
+  ReadThroughIntake(path, [&](const FolderItem& item, int) { items << item; });
+  return items;
 }
 
 QString Sql(const Date& d) { return d.SQLDateTime(); }

@@ -1,7 +1,7 @@
 // The file-list model: batched announcements, one-pass removal, the private row drag type.
 #include "engine/FileListModel.h"
-#include "engine/Intake.h"
 #include "platform/Exceptions.h"
+#include "support/IntakeRead.h"
 #include "support/TempTree.h"
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -36,20 +36,7 @@ QStringList Names(const FileListModel& model) {
 
 // Reads a dropped item into the model as the window does.
 void ReadDrop(FileListModel& model, const QString& path) {
-  class Rows : public Intake::Sink {
-  public:
-    explicit Rows(FileListModel& m) : model(m) {}
-    FileListModel& model;
-    void AddItem(const FolderItem& item, int depth) override { model.AddItem(item, depth); }
-    bool Cancelled() const override { return false; }
-  } rows(model);
-  Intake::Unreadable unreadable;
-  Worker worker;
-  QSignalSpy finished(&worker, &Worker::Finished);
-  worker.Run([&] {
-    return Intake::ReadItem(FolderItem::InRealFolder(path), Intake::Filters{}, 0, rows, unreadable);
-  });
-  if (worker.IsRunning() && finished.isEmpty()) finished.wait(20000);
+  ReadThroughIntake(path, [&](const FolderItem& item, int depth) { model.AddItem(item, depth); });
 }
 
 QStringList RowNames(int n) {
