@@ -436,10 +436,10 @@ Task RunChange(RunKind kind, Snapshot snap, Host& host, Result& result, WriteObs
   const qsizetype toRead = !writes ? 0 : kind == RunKind::FoldersToNewest ? work.size() : count;
   for (qsizetype i = 0; i < toRead; ++i) {
     const int row = kind == RunKind::FoldersToNewest ? work[i] : int(i);
-    if (!host.CreationUnreadShared(row)) continue;
     qint64 created = 0;
-    if (host.RowItem(row).UnixCreationDate(access, &created)) host.KeepRowCreationDate(row, created);
-    co_await Worker::Yield();
+    if (host.CreationUnreadShared(row) && host.RowItem(row).UnixCreationDate(access, &created))
+      host.KeepRowCreationDate(row, created);
+    co_await Worker::Yield();   // a pass over a million rows is a stall of its own
   }
 
   const int last = int(work.size()) - 1;
