@@ -164,8 +164,7 @@ void FileListModel::NoteListing(const FolderItem& item, qint64 key) {
   // The rows of one listing mostly come one after another.
   if (key == 0 || key == mLastListing) return;
   mLastListing = key;
-  const FolderId& id = *item.Listing();
-  const quint64 folder = id.ino ^ (id.dev * 0x9E3779B97F4A7C15ULL);
+  const FolderId& folder = *item.Listing();
   auto first = mFirstListingOf.constFind(folder);
   if (first == mFirstListingOf.cend()) {
     mFirstListingOf.insert(folder, key);

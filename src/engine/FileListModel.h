@@ -132,9 +132,8 @@ private:
   // than one read (or an item dropped again, or with its folder) makes its listings shared.
   static qint64 ListingKey(const FolderItem& item);
   void NoteListing(const FolderItem& item, qint64 key);
-  // The first listing of each folder, by its device and inode folded into one number: two
-  // folders that fold alike only make their listings shared, which costs a read, never a row.
-  QHash<quint64, qint64> mFirstListingOf;
+  // The first listing of each folder.
+  QHash<FolderId, qint64> mFirstListingOf;
   QSet<qint64> mSharedListings;
   qint64 mLastListing = 0;
   const StoredRow& At(int row) const;
