@@ -89,6 +89,22 @@ bool HasAccessAcl(const QByteArray& path) {
   return ::getxattr(path.constData(), "system.posix_acl_access", nullptr, 0) > 0;
 }
 
+// Writes all the bytes from the start of the file; 0, or the system's error. A buffered writer
+// that reports success before its data reached the file is exactly what must not happen here
+// (QSaveFile in Qt 6.4 does, for a file over the size limit).
+int WriteAll(int fd, const QByteArray& bytes) {
+  qint64 done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += n;
+  }
+  return 0;
+}
+
 // Writes the bytes over the file itself: its inode, links, owner, mode and attributes stay.
 // Returns the reason on failure.
 std::optional<QString> WriteInPlace(int dirFd, const QByteArray& name, const QByteArray& bytes) {
@@ -115,15 +131,7 @@ std::optional<QString> WriteInPlace(int dirFd, const QByteArray& name, const QBy
       return SystemText(err);
     }
   }
-  off_t done = 0;
-  while (done < newSize) {
-    const ssize_t n = ::pwrite(fd.get(), bytes.constData() + done, size_t(newSize - done), done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return SystemText(errno);
-    }
-    done += n;
-  }
+  if (const int err = WriteAll(fd.get(), bytes)) return SystemText(err);
   if (::ftruncate(fd.get(), newSize) != 0) return SystemText(errno);
   if (::fsync(fd.get()) != 0) return SystemText(errno);
   if (::fstat(fd.get(), &st) != 0) return SystemText(errno);
@@ -227,17 +235,7 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* erro
     CopyUserXattrs(target, fd.get());
   }
 
-  // A buffered writer that reports success before its data reached the file is exactly what
-  // must not happen here (QSaveFile in Qt 6.4 does, for a file over the size limit).
-  qint64 done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.constData() + done, size_t(bytes.size() - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return discard(errno);
-    }
-    done += n;
-  }
+  if (const int err = WriteAll(fd.get(), bytes)) return discard(err);
   if (::fsync(fd.get()) != 0) return discard(errno);
   if (fd.close() != 0) return discard(errno);
   if (::renameat(dirFd.get(), temp.constData(), dirFd.get(), name.constData()) != 0) {
