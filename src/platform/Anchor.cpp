@@ -34,11 +34,6 @@ public:
     }
     mChildren.append({child, locks, child->geometry(), child->geometry()});
   }
-  unsigned Get(const QWidget* child) const {
-    for (const Child& c : mChildren)
-      if (c.widget == child) return c.locks;
-    return Lock::Left | Lock::Top;
-  }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == mParent && event->type() == QEvent::Resize) Apply(mParent->size());
@@ -78,10 +73,10 @@ private:
   QList<Child> mChildren;
 };
 
-AnchorFilter* FilterOf(QWidget* parent, bool create) {
+AnchorFilter* FilterOf(QWidget* parent) {
   for (QObject* o : parent->children())
     if (auto* f = dynamic_cast<AnchorFilter*>(o)) return f;
-  return create ? new AnchorFilter(parent) : nullptr;
+  return new AnchorFilter(parent);
 }
 
 }  // namespace
@@ -91,14 +86,7 @@ namespace Anchor {
 void Attach(QWidget* child, unsigned locks) {
   QWidget* parent = child ? child->parentWidget() : nullptr;
   if (!parent) return;
-  FilterOf(parent, true)->Set(child, locks);
-}
-
-unsigned LocksOf(const QWidget* child) {
-  QWidget* parent = child ? child->parentWidget() : nullptr;
-  if (!parent) return Lock::Left | Lock::Top;
-  AnchorFilter* f = FilterOf(parent, false);
-  return f ? f->Get(child) : (Lock::Left | Lock::Top);
+  FilterOf(parent)->Set(child, locks);
 }
 
 }  // namespace Anchor

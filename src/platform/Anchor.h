@@ -8,5 +8,4 @@ namespace Anchor {
 // Attaches the locks (Lock:: flags of WindowBuilder.h) to a child widget; calling it again
 // replaces them. Lock::Left | Lock::Top (the default of a layout) needs no attaching.
 void Attach(QWidget* child, unsigned locks);
-unsigned LocksOf(const QWidget* child);
 }

@@ -26,8 +26,6 @@ Date Now() {
   return Date::FromUnixTime(qint64(std::time(nullptr)));
 }
 
-qint64 NowWallSeconds() { return Now().TotalSecondsExact(); }
-
 qint64 Microseconds() {
   if (microsSource()) return microsSource()();
   using namespace std::chrono;

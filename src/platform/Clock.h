@@ -9,8 +9,6 @@ namespace Clock {
 // The current moment as a Date (what a new Date holds): made from the instant, so it
 // remembers its UTC offset.
 Date Now();
-// Current local wall-clock time as seconds since 1904-01-01 00:00:00 local.
-qint64 NowWallSeconds();
 // Monotonic microseconds (the framework's Microseconds).
 qint64 Microseconds();
 

@@ -205,14 +205,6 @@ QStringList MenuBar::menuNames() const {
   return names;
 }
 
-QStringList MenuBar::itemNames(const QString& menuName) const {
-  QStringList names;
-  for (const MenuSpec& m : mTable)
-    if (m.menu.name == menuName)
-      for (const MenuItemSpec& it : m.items) names << it.name;
-  return names;
-}
-
 bool MenuBar::autoEnable(const QString& name) const {
   auto it = mItems.constFind(name);
   return it == mItems.constEnd() || it->controlSpec.autoEnable;

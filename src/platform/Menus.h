@@ -76,7 +76,6 @@ public:
   // Any menu, item or separator by name; nullptr when there is none.
   QAction* item(const QString& name) const;
   QStringList menuNames() const;
-  QStringList itemNames(const QString& menuName) const;
   bool autoEnable(const QString& name) const;
   MenuItemKind kind(const QString& name) const;
 

@@ -1,6 +1,7 @@
 #include "platform/SafeWrite.h"
 #include "platform/UniqueFd.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -91,36 +92,83 @@ bool HasAccessAcl(const QByteArray& path) {
 
 // Writes all the bytes from the start of the file; 0, or the system's error. A buffered writer
 // that reports success before its data reached the file is exactly what must not happen here
-// (QSaveFile in Qt 6.4 does, for a file over the size limit).
-int WriteAll(int fd, const QByteArray& bytes) {
+// (QSaveFile in Qt 6.4 does, for a file over the size limit). *written counts what reached it.
+int WriteAll(int fd, QByteArrayView bytes, qint64* written = nullptr) {
   qint64 done = 0;
+  int err = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    done += n;
+  }
+  if (written) *written = done;
+  return err;
+}
+
+// Reads up to size bytes from the start of the file; 0, or the system's error.
+int ReadAll(int fd, off_t size, QByteArray* out) {
+  out->resize(qsizetype(size));
+  qint64 done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, out->data() + done, size_t(size - done), off_t(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
+    if (n == 0) break;  // shorter than it was a moment ago
     done += n;
   }
+  out->truncate(qsizetype(done));
   return 0;
+}
+
+// Puts the old contents back over the part of the file a failed save reached, at their old
+// length, and syncs; the reason when that fails too. Without a copy (a file the user may write
+// but not read) only a save that reached no old byte can be undone.
+std::optional<QString> PutBack(int fd, const std::optional<QByteArray>& old, off_t oldSize,
+                               qint64 reached) {
+  const qint64 changed = qMin<qint64>(reached, oldSize);
+  if (changed > 0) {
+    if (!old) return QStringLiteral("no copy of them could be read");
+    if (const int err = WriteAll(fd, QByteArrayView(*old).first(qsizetype(changed))))
+      return SystemText(err);
+  }
+  if (::ftruncate(fd, oldSize) != 0) return SystemText(errno);
+  if (::fsync(fd) != 0) return SystemText(errno);
+  return std::nullopt;
 }
 
 // Writes the bytes over the file itself: its inode, links, owner, mode and attributes stay.
 // Returns the reason on failure.
 std::optional<QString> WriteInPlace(int dirFd, const QByteArray& name, const QByteArray& bytes) {
   // Non-blocking and not following a link: a FIFO or a link swapped in since the check is
-  // refused instead of waited on or followed.
-  UniqueFd fd(::openat(dirFd, name.constData(),
-                       O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  // refused instead of waited on or followed. Opened for reading too, to keep the old contents.
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  UniqueFd fd(::openat(dirFd, name.constData(), O_RDWR | flags));
+  const bool readable = bool(fd);
+  if (!fd && errno == EACCES) fd.reset(::openat(dirFd, name.constData(), O_WRONLY | flags));
   if (!fd) return SystemText(errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return SystemText(errno);
   if (!S_ISREG(st.st_mode)) return NotRegularText();
 
+  // Settings and preferences are small: the old contents are kept whole, to be written back
+  // should the save fail after it has changed them.
+  std::optional<QByteArray> old;
+  off_t oldSize = st.st_size;
+  if (readable) {
+    old.emplace();
+    if (const int err = ReadAll(fd.get(), oldSize, &*old)) return SystemText(err);
+    oldSize = off_t(old->size());
+  }
+
   // Room for the new contents is taken before any old byte changes, so a full disk, a quota or
   // a size limit ends the save with the file as it was. A file system that cannot reserve
   // space is written without.
-  const off_t oldSize = st.st_size;
   const off_t newSize = off_t(bytes.size());
   if (newSize > oldSize) {
     int r;
@@ -131,11 +179,22 @@ std::optional<QString> WriteInPlace(int dirFd, const QByteArray& name, const QBy
       return SystemText(err);
     }
   }
-  if (const int err = WriteAll(fd.get(), bytes)) return SystemText(err);
-  if (::ftruncate(fd.get(), newSize) != 0) return SystemText(errno);
-  if (::fsync(fd.get()) != 0) return SystemText(errno);
-  if (::fstat(fd.get(), &st) != 0) return SystemText(errno);
-  if (st.st_size != newSize) return QStringLiteral("The file does not have the length written");
+
+  // Where the room could not be reserved, or a copy-on-write file system runs out anyway, a
+  // step fails after old bytes changed: they are written back, and the first reason reported.
+  qint64 reached = 0;
+  auto undo = [&](const QString& why) -> QString {
+    const std::optional<QString> lost = PutBack(fd.get(), old, oldSize, reached);
+    if (!lost) return why;
+    return why + QStringLiteral(". The old contents could not be put back (%1): the file may be "
+                                "damaged.").arg(*lost);
+  };
+  if (const int err = WriteAll(fd.get(), bytes, &reached)) return undo(SystemText(err));
+  reached = qMax<qint64>(newSize, oldSize);  // a cut may take old bytes past the new end
+  if (::ftruncate(fd.get(), newSize) != 0) return undo(SystemText(errno));
+  if (::fsync(fd.get()) != 0) return undo(SystemText(errno));
+  if (::fstat(fd.get(), &st) != 0) return undo(SystemText(errno));
+  if (st.st_size != newSize) return undo(QStringLiteral("The file does not have the length written"));
   if (fd.close() != 0) return SystemText(errno);
   return std::nullopt;
 }

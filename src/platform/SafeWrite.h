@@ -13,7 +13,10 @@
 // take a temporary file (a writable file in a folder the user may not write) and when it cannot
 // be renamed over (a file mounted in place). The in-place write first makes room for the new
 // contents, so a full disk or a size limit stops it before the old bytes change; then it writes,
-// cuts the file to the new length, syncs and checks the length.
+// cuts the file to the new length, syncs and checks the length. It keeps the old contents in
+// memory: where a step fails after they changed (a file system that reserves no room, a
+// copy-on-write one out of room), it writes them back and reports the step's reason; should
+// that fail too, the message adds that the file may be damaged.
 // Temporary files are named ".<name>.datovane-tmp-XXXXXX"; one left behind by a save that
 // died is removed by a later save in the same folder.
 #include <QByteArray>

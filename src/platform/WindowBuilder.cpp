@@ -112,8 +112,6 @@ void WindowBuilder::SetContentSize(int width, int height) {
   mWindow->resize(width, height + extra);
 }
 
-QSize WindowBuilder::contentSize() const { return mContent->size(); }
-
 void WindowBuilder::Build(const QList<ControlSpec>& rows) {
   for (const ControlSpec& row : rows) Add(row);
   ApplyTabOrder();

@@ -126,7 +126,6 @@ public:
 
   // Content size (without the menu bar); also resizes the window to fit.
   void SetContentSize(int width, int height);
-  QSize contentSize() const;
 
 private:
   template <class T> static T* Checked(QObject* control, const QString& what) {

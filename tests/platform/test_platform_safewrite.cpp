@@ -10,11 +10,18 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <vector>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -77,11 +84,42 @@ QStringList Entries(const QString& folder) {
 struct Saved {
   bool ok = false;
   QString error;
+  bool unfiltered = false;  // the kernel took no filter of calls
 };
+
+#if defined(__x86_64__)
+constexpr quint32 kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr quint32 kAuditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr quint32 kAuditArch = 0;
+#endif
+
+// Makes kernel calls fail in this process as a file system would: "fallocate" as where no
+// room can be reserved, "ftruncate" with an I/O error.
+bool Refuse(const QStringList& calls) {
+  if (kAuditArch == 0) return false;
+  std::vector<sock_filter> filter{
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  for (const QString& call : calls) {
+    const bool reserve = call == QLatin1String("fallocate");
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K,
+                              quint32(reserve ? SYS_fallocate : SYS_ftruncate), 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (reserve ? EOPNOTSUPP : EIO)));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
 
 struct SaveOptions {
   bool asRoot = false;                   // keep root's rights (only when the test runs as root)
   rlim_t sizeLimit = RLIM_INFINITY;      // the largest file the saver may write
+  QStringList refused;                   // kernel calls that fail (see Refuse)
 };
 
 // Saves in a child process: as the unprivileged user when the test runs as root, else as the
@@ -103,8 +141,13 @@ Saved Save(const QString& path, const QByteArray& bytes, SaveOptions options = {
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
     }
     QString error;
-    const bool ok = WriteFileSafely(path, bytes, &error);
-    const QByteArray out = (ok ? QByteArray("1") : QByteArray("0")) + error.toUtf8();
+    QByteArray out;
+    if (!options.refused.isEmpty() && !Refuse(options.refused)) {
+      out = "-";
+    } else {
+      const bool ok = WriteFileSafely(path, bytes, &error);
+      out = (ok ? QByteArray("1") : QByteArray("0")) + error.toUtf8();
+    }
     for (qsizetype at = 0; at < out.size();) {
       const ssize_t n = ::write(fds[1], out.constData() + at, size_t(out.size() - at));
       if (n <= 0) ::_exit(4);
@@ -130,6 +173,7 @@ Saved Save(const QString& path, const QByteArray& bytes, SaveOptions options = {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || in.isEmpty())
     return {false, QStringLiteral("<child ended with status %1>").arg(status)};
   saved.ok = in.startsWith('1');
+  saved.unfiltered = in.startsWith('-');
   saved.error = QString::fromUtf8(in.mid(1));
   return saved;
 }
@@ -330,33 +374,50 @@ private slots:
   }
 
   // A save that cannot be finished (here: the file would pass the saver's size limit) says
-  // why and leaves the file as it was, whichever way it writes.
+  // why and leaves the file as it was, whichever way it writes: in place, room for the new
+  // contents is asked for before the old ones are touched, and where the file system cannot
+  // reserve room the write fails part way over them and they are written back. Only when even
+  // that fails does the file change, and the message says so.
   void failedSaveKeepsTheOldFile_data() {
     QTest::addColumn<bool>("inPlace");
-    QTest::newRow("through a temporary file") << false;
-    QTest::newRow("in place") << true;
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<int>("oldSize");
+    QTest::addColumn<int>("newSize");
+    QTest::newRow("through a temporary file") << false << QStringList() << 1000 << 64 * 1024;
+    QTest::newRow("in place") << true << QStringList() << 1000 << 64 * 1024;
+    QTest::newRow("in place, no room reserved")
+        << true << QStringList{"fallocate"} << 1000 << 64 * 1024;
+    // As on a copy-on-write file system, room runs out though the file does not grow.
+    QTest::newRow("in place, shorter than the old file") << true << QStringList() << 8000 << 6000;
+    QTest::newRow("in place, no room reserved, the old length not restored")
+        << true << QStringList{"fallocate", "ftruncate"} << 1000 << 64 * 1024;
   }
   void failedSaveKeepsTheOldFile() {
     QFETCH(bool, inPlace);
+    QFETCH(QStringList, refused);
+    QFETCH(int, oldSize);
+    QFETCH(int, newSize);
     const QString path = at("default.dvs");
     const QString link = at("linked.dvs");
-    const QByteArray older(1000, 'o');
+    const QByteArray older(oldSize, 'o');
     Put(path, older);
     if (inPlace) QVERIFY(::link(N(path).constData(), N(link).constData()) == 0);
 
     SaveOptions options;
     options.sizeLimit = 4096;
-    const Saved saved = Save(path, QByteArray(64 * 1024, 'n'), options);
+    options.refused = refused;
+    const Saved saved = Save(path, QByteArray(newSize, 'n'), options);
+    if (saved.unfiltered) QSKIP("the kernel takes no filter of calls here");
     QVERIFY(!saved.ok);
-    QCOMPARE(saved.error, QString::fromLocal8Bit(std::strerror(EFBIG)));
-    // The room for the new contents is asked for before the old ones are touched; a file
-    // system that cannot reserve room has only the error to show.
-    const int probe = ::open(N(at("probe")).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    QVERIFY(probe >= 0);
-    const bool reserves = ::fallocate(probe, 0, 0, 4096) == 0;
-    ::close(probe);
-    QVERIFY(QFile::remove(at("probe")));
-    if (!inPlace || reserves) QCOMPARE(Content(path), older);
+    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    if (refused.contains("ftruncate")) {
+      QCOMPARE(saved.error, tooLarge + ". The old contents could not be put back (" +
+                                QString::fromLocal8Bit(std::strerror(EIO)) +
+                                "): the file may be damaged.");
+    } else {
+      QCOMPARE(saved.error, tooLarge);
+      QCOMPARE(Content(path), older);
+    }
     QCOMPARE(Entries(mDir), inPlace ? QStringList({"default.dvs", "linked.dvs"})
                                     : QStringList({"default.dvs"}));
   }
