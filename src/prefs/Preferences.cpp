@@ -225,9 +225,11 @@ void Preferences::WriteFile() {
     Message(QStringLiteral("couldn't write preferences File"));
     return;
   }
-  // A failed write keeps the old file.
-  if (!WriteFileSafely(path, text.toUtf8()))
-    Message(QStringLiteral("couldn't write preferences File"));
+  // A failed write keeps the old file; the reason tells the user why, and whether the file
+  // could be kept at all.
+  QString why;
+  if (!WriteFileSafely(path, text.toUtf8(), &why))
+    Message(QStringLiteral("couldn't write preferences File\n\n") + why);
 }
 
 void Preferences::DeleteFile() {

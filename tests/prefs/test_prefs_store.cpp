@@ -163,7 +163,10 @@ private slots:
     Preferences p = store();
     p.Put("k", "v");
     p.WriteFile();
-    QCOMPARE(p.Messages(), QStringList{"couldn't write preferences File"});
+    const QString said = "couldn't write preferences File\n\n";  // then the system's reason
+    QCOMPARE(p.Messages().size(), 1);
+    QVERIFY2(p.Messages()[0].startsWith(said) && p.Messages()[0].size() > said.size(),
+             qPrintable(p.Messages()[0]));
     QVERIFY(QFile::exists(inside.fileName()));
     QCOMPARE(QDir(mConfig).entryList(QDir::Files | QDir::Hidden), QStringList());
   }
