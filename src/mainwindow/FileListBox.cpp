@@ -1,9 +1,9 @@
 #include "mainwindow/FileListBox.h"
 
 #include "engine/FileListModel.h"
-#include "info/Contrast.h"
 #include "info/Resources.h"
 #include "mainwindow/winMain.h"
+#include "platform/Contrast.h"
 #include "platform/KeyText.h"
 #include <QDrag>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The file list's drawing and keys, on a real list offscreen over real items in a temp tree.
 #include "engine/FileListModel.h"
-#include "info/Contrast.h"
 #include "info/Resources.h"
 #include "mainwindow/FileListBox.h"
+#include "platform/Contrast.h"
 #include "support/TempTree.h"
 #include <QApplication>
 #include <QHeaderView>
