@@ -20,7 +20,6 @@ public:
 
   // The picture to take over at open.
   void SetBackdrop(const QImage& picture) { mBackdrop = picture; }
-  QImage Backdrop() const { return mBackdrop; }
 
   bool Value() const { return mValue; }
   // Sets the pressed look (and, for toggle and sticky buttons, the latched state); no Action.

@@ -1,9 +1,9 @@
 #include "info/AboutWindow.h"
 #include "BuildConfig.h"
-#include "info/Contrast.h"
 #include "info/Resources.h"
 #include "info/TagText.h"
 #include "info/Version.h"
+#include "platform/Contrast.h"
 #include "platform/Seams.h"
 #include "platform/WindowBuilder.h"
 #include <QLabel>

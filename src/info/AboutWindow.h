@@ -16,7 +16,6 @@ class BackdropCanvas : public QWidget {
 public:
   explicit BackdropCanvas(QWidget* parent = nullptr);
   void SetBackdrop(const QPixmap& picture);
-  QPixmap Backdrop() const { return mBackdrop; }
   // Returning true takes the press, so the release comes here wherever it happens.
   std::function<bool(int x, int y)> onMouseDown;
   std::function<void(int x, int y)> onMouseUp;

@@ -1,9 +1,9 @@
 #include "mainwindow/FileListBox.h"
 
 #include "engine/FileListModel.h"
-#include "info/Contrast.h"
 #include "info/Resources.h"
 #include "mainwindow/winMain.h"
+#include "platform/Contrast.h"
 #include "platform/KeyText.h"
 #include <QDrag>
 #include <QFileInfo>
@@ -27,6 +27,18 @@ QColor Mix(const QColor& from, const QColor& to, double share) {
   const auto mix = [share](int a, int b) { return int(std::lround(a + (b - a) * share)); };
   return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
                 mix(from.blue(), to.blue()));
+}
+
+// A hidden item's name on one row: `dimmed` where it reads well enough there, else the first
+// colour from the row towards the text that does, so the name stays dimmer than the others.
+QColor DimmedText(const QColor& dimmed, const QColor& text, const QColor& background) {
+  if (Contrast::Ratio(dimmed, background) >= Contrast::ForDimText) return dimmed;
+  constexpr int Steps = 64;
+  for (int i = 1; i < Steps; ++i) {
+    const QColor c = Mix(background, text, double(i) / Steps);
+    if (Contrast::Ratio(c, background) >= Contrast::ForDimText) return c;
+  }
+  return text;
 }
 
 // The list's colours for one paint: worked out once from the palette, then only picked per row.
@@ -54,7 +66,9 @@ struct ListColours {
     for (int i = 0; i < 2; ++i) {
       const QColor background = rows[i].color();
       text[i] = Contrast::Readable(paletteText, background);
-      hiddenText[i] = dark ? Mix(text[i], background, 0.4) : Rgb(FileListBox::HiddenTextColour);
+      hiddenText[i] = DimmedText(
+          dark ? Mix(text[i], background, 0.4) : Rgb(FileListBox::HiddenTextColour), text[i],
+          background);
     }
   }
   const QBrush& Row(int row) const { return rows[row % 2]; }

@@ -10,6 +10,7 @@
 #include "platform/FolderItem.h"
 #include "platform/WindowBuilder.h"
 #include "platform/Worker.h"
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -286,6 +287,8 @@ private:
   std::array<QRadioButton*, 3> mDateMode{};
   std::array<QRadioButton*, 3> mTimeMode{};
   FileListModel* mFileModel = nullptr;
+  // When Go last acted as Cancel; a press within the double-click interval after it is ignored.
+  QElapsedTimer mCancelPressed;
 
   // ---- list section private members (winMain_list.cpp) ----
   Task threadReadFolderItems_Run();

@@ -10,10 +10,12 @@
 #include "platform/KeyText.h"
 #include "platform/Seams.h"
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleHints>
 #include <limits>
 
 namespace {
@@ -294,8 +296,15 @@ void winMain::GroupNewDate_DropObject(const QMimeData* data) {
 // ---- Go / Cancel ----
 
 void winMain::pbGo_Action() {
-  if (pbGo->text() == QStringLiteral("Go"))
+  if (pbGo->text() == QStringLiteral("Go")) {
+    // The work ends and the caption turns back to Go at once: the second click of a double
+    // click on Cancel (or a key pressed twice) would otherwise start a run.
+    if (mCancelPressed.isValid() &&
+        mCancelPressed.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval())
+      return;
     Run(RunKind::Apply);
-  else
+  } else {
     Cancel = true;
+    mCancelPressed.start();
+  }
 }

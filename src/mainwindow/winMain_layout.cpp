@@ -2,6 +2,7 @@
 // every control event to its handler.
 #include "mainwindow/winMain.h"
 #include "controls/ButtonCanvas.h"
+#include "controls/FitTextToField.h"
 #include "controls/NumberField.h"
 #include "engine/FileListModel.h"
 #include "info/Resources.h"
@@ -17,10 +18,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionFrame>
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -33,88 +30,6 @@ QWidget* MakeNumber(QWidget* p) { return new NumberField(p); }
 QWidget* MakeArrows(QWidget* p) { return new UpDownArrows(p); }
 QWidget* MakePicture(QWidget* p) { return new ButtonCanvas(p); }
 QWidget* MakeList(QWidget* p) { return new FileListBox(p); }
-
-// Keeps a fixed-width field's whole text in view. A date format longer than the field (such as
-// "15.12.2026 г.") would be scrolled, its first digits cut off once the field has lost the
-// focus; instead its letters narrow, then shrink, as the list's date columns do. The field keeps
-// its size; a text that fits keeps the field's own font.
-class FitTextToField : public QObject {
-public:
-  explicit FitTextToField(QLineEdit* field)
-      : QObject(field), mField(field), mFont(field->font()) {
-    connect(field, &QLineEdit::textChanged, this, &FitTextToField::Fit);
-    field->installEventFilter(this);
-    Fit();
-  }
-
-protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::FontChange:
-        if (mSetting) break;
-        mFont = mField->font();   // a font given from outside is the one to fit
-        Fit();
-        break;
-      case QEvent::StyleChange:
-      case QEvent::Resize:
-        Fit();
-        break;
-      default:
-        break;
-    }
-    return false;
-  }
-
-private:
-  // The width a line edit gives its text: the contents inside the frame, less the margins on
-  // either side and a pixel for the caret.
-  int Room() const {
-    QStyleOptionFrame option;
-    option.initFrom(mField);
-    option.rect = mField->contentsRect();
-    option.lineWidth =
-        mField->hasFrame() ? mField->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, mField) : 0;
-    option.midLineWidth = 0;
-    option.state |= QStyle::State_Sunken;
-    const QRect contents = mField->style()
-                               ->subElementRect(QStyle::SE_LineEditContents, &option, mField)
-                               .marginsRemoved(mField->textMargins());
-    constexpr int Margin = 2;
-    return contents.width() - 2 * Margin - 1;
-  }
-
-  static int Need(const QFont& font, const QString& text) {
-    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
-  }
-
-  void Fit() {
-    const QString text = mField->text();
-    const int room = Room();
-    QFont font = mFont;
-    int need = Need(font, text);
-    if (need > room && room > 0) {
-      font.setStretch(std::max(75, room * 100 / need));
-      need = Need(font, text);
-      // Then smaller, down to seven tenths of the size; beyond that the field scrolls.
-      const bool pixels = font.pixelSize() > 0;
-      const qreal size = pixels ? font.pixelSize() : font.pointSizeF();
-      for (qreal s = size - (pixels ? 1 : 0.5); need > room && s >= size * 0.7;
-           s -= pixels ? 1 : 0.5) {
-        if (pixels) font.setPixelSize(int(s));
-        else font.setPointSizeF(s);
-        need = Need(font, text);
-      }
-    }
-    if (font == mField->font()) return;
-    mSetting = true;
-    mField->setFont(font);
-    mSetting = false;
-  }
-
-  QLineEdit* mField;
-  QFont mFont;   // the field's own font, for a text that fits
-  bool mSetting = false;
-};
 
 // A help tag with a title line, a blank line and the text.
 QString Help(const char* title, const char* text) {

@@ -1,8 +1,8 @@
 // The About window offscreen: one instance, its texts, the credits' styles and the badge.
 #include "app/MenuBar1.h"
 #include "info/AboutWindow.h"
-#include "info/Contrast.h"
 #include "info/Version.h"
+#include "platform/Contrast.h"
 #include "platform/Seams.h"
 #include <QApplication>
 #include <QLabel>

@@ -27,6 +27,19 @@ QMimeData* FileDrag(const QStringList& paths) {
   data->setUrls(urls);
   return data;
 }
+
+// Counts the paints of the widget it watches.
+class PaintCounter : public QObject {
+public:
+  explicit PaintCounter(QWidget* watched) : QObject(watched) { watched->installEventFilter(this); }
+  int paints = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
 }  // namespace
 
 class TestMainwindowList : public QObject {
@@ -271,9 +284,20 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(!w->threadReadFolderItems.IsRunning(), 20000);
     const int n = model->ListCount();
     QVERIFY2(cancel ? n < 5002 : n == 5002, qPrintable(QString::number(n)));
-    // At once, and still once the view has laid itself out.
+    // At once, and still once the view has laid itself out: its layout waits for a timer
+    // started before the one below, and it has painted since.
     for (int pass = 0; pass < 2; ++pass) {
-      if (pass == 1) QTest::qWait(200);
+      if (pass == 1) {
+        auto* counter = new PaintCounter(w->lFiles->viewport());
+        bool laidOut = false;
+        QTimer::singleShot(0, this, [&] {
+          laidOut = true;
+          counter->paints = 0;
+          w->lFiles->viewport()->update();
+        });
+        QTRY_VERIFY(laidOut && counter->paints > 0);
+        delete counter;
+      }
       const QRect last = w->lFiles->visualRect(model->index(n - 1, 0));
       QVERIFY2(w->lFiles->viewport()->rect().contains(last),
                qPrintable(QString("row at %1..%2, view %3 high")

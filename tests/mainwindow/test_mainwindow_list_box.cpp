@@ -1,8 +1,8 @@
 // The file list's drawing and keys, on a real list offscreen over real items in a temp tree.
 #include "engine/FileListModel.h"
-#include "info/Contrast.h"
 #include "info/Resources.h"
 #include "mainwindow/FileListBox.h"
+#include "platform/Contrast.h"
 #include "support/TempTree.h"
 #include <QApplication>
 #include <QHeaderView>
@@ -258,24 +258,36 @@ private slots:
 
   // Under a dark palette (as a desktop's dark colour scheme gives it) every name reads clearly
   // on its row, tinted or not, and the tint still tells the rows apart; a hidden item's name is
-  // dimmer than the others yet readable. A light palette keeps the fixed #ECF3FE tint and
-  // #D9D9D9 separators; a palette whose text is as dark as its base still gets readable names.
+  // dimmer than the others yet readable on every row, whatever the base. A light palette keeps
+  // the fixed #ECF3FE tint and #D9D9D9 separators, and on white the fixed grey of hidden names;
+  // a palette whose text is as dark as its base still gets readable names.
   void readableInEveryPalette_data() {
     QTest::addColumn<QPalette>("palette");
     QTest::addColumn<bool>("light");
-    QTest::newRow("light") << MakePalette(Qt::white, Qt::black, QColor(0xEF, 0xEF, 0xEF)) << true;
+    QTest::addColumn<bool>("grey");   // hidden names in the fixed grey on both rows
+    QTest::newRow("light") << MakePalette(Qt::white, Qt::black, QColor(0xEF, 0xEF, 0xEF)) << true
+                           << true;
     QTest::newRow("dark scheme") << MakePalette(QColor(0x2A, 0x2A, 0x2A), QColor(0xF0, 0xF0, 0xF0),
                                                 QColor(0x42, 0x42, 0x42))
-                                 << false;
+                                 << false << false;
     QTest::newRow("black base") << MakePalette(Qt::black, Qt::white, QColor(0x20, 0x20, 0x20))
-                                << false;
+                                << false << false;
     QTest::newRow("dark base, dark text")
         << MakePalette(QColor(0x23, 0x26, 0x29), QColor(0x31, 0x36, 0x3B), QColor(0x31, 0x36, 0x3B))
-        << false;
+        << false << false;
+    QTest::newRow("mid-grey base, the hidden names' own grey")
+        << MakePalette(Rgb(FileListBox::HiddenTextColour), Qt::black, Rgb(FileListBox::HiddenTextColour))
+        << true << false;
+    QTest::newRow("light grey base")
+        << MakePalette(QColor(0xC8, 0xC8, 0xC8), Qt::black, QColor(0xD0, 0xD0, 0xD0)) << true << false;
+    QTest::newRow("dark base, softer text")
+        << MakePalette(QColor(0x2A, 0x2A, 0x2A), QColor(0xA0, 0xA0, 0xA0), QColor(0x42, 0x42, 0x42))
+        << false << false;
   }
   void readableInEveryPalette() {
     QFETCH(QPalette, palette);
     QFETCH(bool, light);
+    QFETCH(bool, grey);
     Fixture f;
     f.list.setPalette(palette);
     for (int i = 0; i < 4; ++i) f.Add("Mfile.txt", 0);
@@ -298,7 +310,9 @@ private slots:
         QVERIFY2(nameContrast >= Contrast::ForText, qPrintable(where + QString(": %1").arg(nameContrast)));
       } else {
         // Hidden: dimmer than the dates of its own row, still clearly there.
-        QVERIFY2(nameContrast >= 2.5 && nameContrast < dateContrast, qPrintable(where + QString(": %1").arg(nameContrast)));
+        QVERIFY2(nameContrast >= Contrast::ForDimText && nameContrast < dateContrast,
+                 qPrintable(where + QString(": %1 beside %2").arg(nameContrast).arg(dateContrast)));
+        if (grey) QCOMPARE(Ink(img, name, textStart, background), Rgb(FileListBox::HiddenTextColour));
       }
       QVERIFY2(dateContrast >= Contrast::ForText,
                qPrintable(where + QString(": %1").arg(dateContrast)));
@@ -311,7 +325,7 @@ private slots:
     QVERIFY(Contrast::Ratio(backgrounds[0], backgrounds[1]) > 1.05);
     if (light) {
       QCOMPARE(backgrounds[0], Rgb(FileListBox::ZebraColour));
-      QCOMPARE(backgrounds[1], QColor(Qt::white));
+      QCOMPARE(backgrounds[1], palette.color(QPalette::Base));
     } else {
       QVERIFY(Contrast::IsDark(backgrounds[0]));
       QCOMPARE(backgrounds[1], palette.color(QPalette::Base));

@@ -13,14 +13,17 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -496,6 +499,93 @@ private slots:
                          w->chkModificationDate})
       c->setChecked(true);
     QVERIFY(w->pbGo->isEnabled() || w->fileModel()->ListCount() == 0);
+  }
+
+  // A double click on Cancel: the work ends and the button reads Go again before the second
+  // click comes, which must start nothing; a press after the double-click interval is Go again.
+  void doubleClickOnCancelStartsNothing_data() {
+    QTest::addColumn<bool>("read");   // the reader, else a change run
+    QTest::addColumn<bool>("keys");   // Escape, then Return; else two clicks
+    QTest::newRow("run, two clicks") << false << false;
+    QTest::newRow("read, two clicks") << true << false;
+    QTest::newRow("run, Escape then Return") << false << true;
+  }
+  void doubleClickOnCancelStartsNothing() {
+    QFETCH(bool, read);
+    QFETCH(bool, keys);
+    QStyleHints* hints = QGuiApplication::styleHints();
+    struct Restore {
+      QStyleHints* hints;
+      int interval;
+      ~Restore() {
+        hints->setMouseDoubleClickInterval(interval);
+        Worker::SetSliceMilliseconds(10);
+      }
+    } restore{hints, hints->mouseDoubleClickInterval()};
+    const int n = 300;
+    const QString folder = mDir.filePath(QString("double%1").arg(++mSerial));
+    QVERIFY(QDir().mkpath(folder));
+    QStringList paths;
+    for (int i = 0; i < n; ++i)
+      paths << MakeFile(QString("%1/f%2").arg(QFileInfo(folder).fileName()).arg(i, 3, 10, QChar('0')),
+                        At(2010, 1, 1), At(2011, 1, 1));
+    w->chkContents->setChecked(true);
+    if (read) w->fileModel()->Clear(); else List(paths);
+    OneHourLater();
+    App::instance()->Pref_ShowWarning = false;
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto press = [&](bool cancel) {
+      if (keys)
+        QTest::keyClick(w, cancel ? Qt::Key_Escape : Qt::Key_Return);
+      else
+        w->pbGo->click();
+    };
+
+    hints->setMouseDoubleClickInterval(10 * 60 * 1000);
+    const QString changed = At(2011, 1, 1, 1, 0, 0).SQLDateTime();
+    QElapsedTimer sinceCancel;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (sinceCancel.isValid() || !w->AnyWorkerRunning() || w->pbGo->text() != "Cancel") return;
+      if (read ? w->fileModel()->ListCount() < 10
+               : FolderItem(paths[5]).ModificationDate().SQLDateTime() != changed)
+        return;
+      press(true);
+      sinceCancel.start();
+    });
+    Worker::SetSliceMilliseconds(0);
+    watch.start();
+    if (read)
+      w->GroupFiles_DropObject({FolderItem(folder)});
+    else
+      w->Run(RunKind::Apply);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->AnyWorkerRunning(), 20000);
+    QTRY_COMPARE(w->pbGo->text(), QStringLiteral("Go"));
+    watch.stop();
+    QVERIFY(sinceCancel.isValid());
+
+    // The work stopped early; the last row is one it never reached.
+    FileListModel* m = w->fileModel();
+    QVERIFY(m->ListCount() > 0);
+    const QString last = m->RowTag(m->LastIndex()).AbsolutePath();
+    const qint64 before = FolderItem(last).ModificationDate().ToUnixTime();
+    if (!read) QCOMPARE(last, paths.last());
+    if (!read) QCOMPARE(FolderItem(last).ModificationDate().SQLDateTime(), At(2011, 1, 1).SQLDateTime());
+    QVERIFY(w->pbGo->isEnabled());
+
+    press(false);
+    QVERIFY(!w->threadChangeDate.IsRunning());
+    QCOMPARE(FolderItem(last).ModificationDate().ToUnixTime(), before);
+
+    hints->setMouseDoubleClickInterval(1);
+    QTRY_VERIFY(sinceCancel.elapsed() > 1);
+    press(false);
+    QVERIFY(w->threadChangeDate.IsRunning());
+    WaitForRun();
+    QCOMPARE(FolderItem(last).ModificationDate().ToUnixTime(), before + 3600);
   }
 
   // The rows a run selects stay one block of the selection however often the list is brought

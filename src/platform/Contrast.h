@@ -22,6 +22,9 @@ inline double Ratio(const QColor& a, const QColor& b) {
 
 // Enough for text of an ordinary size.
 constexpr double ForText = 4.5;
+// Enough for text meant to stand back from the rest, such as a hidden item's name: the figure
+// the guidelines give for large text.
+constexpr double ForDimText = 3;
 
 // A background is dark when white reads better on it than black does.
 inline bool IsDark(const QColor& background) {
