@@ -13,6 +13,10 @@ namespace {
 
 const QString kEL = QStringLiteral("\n");
 
+// The system's reason for a failed save, as a paragraph of its own: it also tells a file the
+// save could not put back from one left as it was.
+QString Reason(const QString& why) { return why.isEmpty() ? QString() : kEL + kEL + why; }
+
 }  // namespace
 
 bool winMain::c_str2bool(const QString& s) { return SettingsText::StrToBool(s); }
@@ -115,11 +119,12 @@ void winMain::SaveSettings(bool asDefault) {
       return;
     }
     const QString path = file.AbsolutePath();
+    QString why;
     const bool ok = QDir().mkpath(QFileInfo(path).absolutePath()) &&
-                    SettingsText::WriteFile(path, RetrieveSettings());
+                    SettingsText::WriteFile(path, RetrieveSettings(), &why);
     if (!ok) {
       MsgBox(QStringLiteral("Error writing settings file.") + kEL + kEL + path +
-             QStringLiteral(" could not be written."));
+             QStringLiteral(" could not be written.") + Reason(why));
       return;
     }
     FolderItem written(path);
@@ -142,8 +147,9 @@ void winMain::SaveSettings(bool asDefault) {
   }
   const QString chosen = GetSaveFileName(request);
   if (chosen.isEmpty()) return;
-  if (!SettingsText::WriteFile(chosen, RetrieveSettings())) {
-    MsgBox(QStringLiteral("Error writing settings file"));
+  QString why;
+  if (!SettingsText::WriteFile(chosen, RetrieveSettings(), &why)) {
+    MsgBox(QStringLiteral("Error writing settings file") + Reason(why));
     return;
   }
   LastFile = FolderItem(chosen);

@@ -124,7 +124,10 @@ private slots:
     QCOMPARE(script.fileDialogs[2].suggestedName, QStringLiteral("Other.dvs"));
     QCOMPARE(QDir::cleanPath(script.fileDialogs[2].initialFolder), QDir::cleanPath(mDir.path()));
     QCOMPARE(script.msgBoxes.size(), 1);
-    QCOMPARE(script.msgBoxes[0].text, QStringLiteral("Error writing settings file"));
+    // The system's reason follows in a paragraph of its own.
+    QVERIFY2(script.msgBoxes[0].text.startsWith(QStringLiteral("Error writing settings file\n\n")) &&
+                 script.msgBoxes[0].text.contains(QStringLiteral("No such file or directory")),
+             qPrintable(script.msgBoxes[0].text));
     QCOMPARE(w->LastFile.AbsolutePath(), other);
   }
 
@@ -170,7 +173,7 @@ private slots:
     driver.stop();
     QVERIFY(dialogSeen);
     QVERIFY(boxSeen);
-    QCOMPARE(boxText, QStringLiteral("Error writing settings file"));
+    QVERIFY2(boxText.startsWith(QStringLiteral("Error writing settings file\n\n")), qPrintable(boxText));
     QCOMPARE(boxParent.data(), static_cast<QWidget*>(w));
     QVERIFY(!QFileInfo::exists(chosen));
   }
