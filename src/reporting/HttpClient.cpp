@@ -97,8 +97,6 @@ QString HTTPSocket::ServerUrl(const QString& path) { return ServerBaseUrl() + pa
 
 void HTTPSocket::SetSecondForTesting(int milliseconds) { gSecondMs = milliseconds > 0 ? milliseconds : 1000; }
 
-int HTTPSocket::MillisecondsPerSecond() { return gSecondMs; }
-
 QByteArray HTTPSocket::EncodeForm(const FormFields& form) {
   auto enc = [](const QString& s) {
     // Everything but letters, digits and "-._~" is escaped; a blank becomes "+".
@@ -274,9 +272,6 @@ void HTTPSocket::Close() {
   reply->deleteLater();
 }
 
-void HTTPSocket::Event_PageReceived(const QString& url, int status, const HttpHeaders& headers,
-                                    const QString& body) {
-  emit PageReceived(url, status, headers, body.toUtf8());
-}
+void HTTPSocket::Event_PageReceived(const QString&, int, const HttpHeaders&, const QString&) {}
 
-void HTTPSocket::Event_Error(int code) { emit ErrorOccurred(code); }
+void HTTPSocket::Event_Error(int) {}

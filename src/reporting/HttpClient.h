@@ -59,14 +59,9 @@ public:
   static QString ServerUrl(const QString& path);
   // Milliseconds in one "second" of every time-out (tests shorten it); 0 restores 1000.
   static void SetSecondForTesting(int milliseconds);
-  static int MillisecondsPerSecond();
-
-signals:
-  void PageReceived(const QString& url, int status, const HttpHeaders& headers, const QByteArray& body);
-  void ErrorOccurred(int code);
 
 protected:
-  // Default handlers emit the signals above.
+  // The ends of a Get; by default nothing happens.
   virtual void Event_PageReceived(const QString& url, int status, const HttpHeaders& headers,
                                   const QString& body);
   virtual void Event_Error(int code);
