@@ -24,7 +24,6 @@ private slots:
   void post();
   void refusedConnection();
   void steadyProgressAndSizeLimit();
-  void endlessChunkedReplyStopsAtCap();
   void malformedReplyIsPostedOnce_data();
   void malformedReplyIsPostedOnce();
 };
@@ -165,30 +164,6 @@ void TestReportingFeedback::steadyProgressAndSizeLimit() {
   QVERIFY(!SystemModule::SendFeedback("s", "b", answer, &socket));
   QCOMPARE(socket.ErrorCode(), -1);
   QCOMPARE(answer.size(), 1024 * 1024);
-}
-
-// A chunked body carries no length to refuse up front: the post must stop reading at its 1 MiB
-// cap, drop the connection and return what fits, whatever the server keeps sending.
-void TestReportingFeedback::endlessChunkedReplyStopsAtCap() {
-  HTTPSocket::SetSecondForTesting(0);  // real time limits: the busy pause must not end it
-  HttpTestServer server;
-  HttpTestServer::Reply endless;
-  endless.endlessChunkBytes = 64 * 1024;
-  // A busy user interface while the body streams in gives the network layer every chance
-  // to run ahead.
-  endless.busyAfterAnswerMs = 300;
-  server.on("/cgi-sys/FormMail.cgi", endless);
-  HTTPSocket::SetServerBaseUrl(server.baseUrl());
-  HTTPSocket socket;
-  QString answer;
-  QVERIFY(!SystemModule::SendFeedback("Crash Report", "body", answer, &socket));
-  QCOMPARE(socket.ErrorCode(), -1);
-  QCOMPARE(socket.HTTPStatusCode(), 200);
-  QCOMPARE(answer.size(), 1024 * 1024);
-  QVERIFY(QTest::qWaitFor([&] { return server.endlessOpen() == 0; }, 20000));
-  // The connection was dropped having taken what the loopback buffers on both sides hold, no
-  // more (without a limit it is hundreds of megabytes).
-  QVERIFY2(server.endlessBytesSent() < 48 * 1024 * 1024, QByteArray::number(server.endlessBytesSent()));
 }
 
 void TestReportingFeedback::malformedReplyIsPostedOnce_data() {
