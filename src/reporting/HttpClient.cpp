@@ -7,11 +7,16 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#if QT_CONFIG(ssl)
+#include <QSslSocket>
+#endif
 
-#include <cstring>
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 QString gServerBase;
@@ -37,39 +42,202 @@ QNetworkRequest MakeRequest(const QUrl& url) {
   return request;
 }
 
-// Upload data that can be read once only. After a reply it could not parse, the network stack
-// sends a request again on its own; with nothing to read a second time it reports an error
-// instead, so one click posts one report.
-class ReadOnceDevice : public QIODevice {
+// Reads an HTTP/1.x answer as its bytes arrive: the status line, the headers, then a body
+// framed by its length, by chunks or by the end of the connection. The post reads its answer
+// itself, so that every byte of it (the headers' included) is seen to arrive.
+class AnswerReader {
 public:
-  ReadOnceDevice(const QByteArray& data, QObject* parent) : QIODevice(parent), mData(data) {
-    open(QIODevice::ReadOnly);
-  }
-  bool isSequential() const override { return true; }
-  bool reset() override { return false; }
-  bool seek(qint64) override { return false; }
-  qint64 bytesAvailable() const override { return mData.size() - mPos + QIODevice::bytesAvailable(); }
-  bool atEnd() const override { return mPos >= mData.size() && QIODevice::bytesAvailable() == 0; }
+  explicit AnswerReader(qint64 maxHeadBytes) : mMaxHead(maxHeadBytes) {}
 
-protected:
-  qint64 readData(char* data, qint64 maxSize) override {
-    const qint64 n = qMin<qint64>(maxSize, mData.size() - mPos);
-    if (n <= 0) return mPos >= mData.size() ? -1 : 0;
-    std::memcpy(data, mData.constData() + mPos, size_t(n));
-    mPos += n;
-    return n;
+  // Takes the next bytes of the connection and hands body bytes to body.
+  template <typename Sink> void Feed(const QByteArray& data, Sink&& body) {
+    mPending += data;
+    qsizetype pos = 0;
+    while (mState != State::Done && mState != State::Failed && mState != State::TooLong) {
+      if (mState == State::Body || mState == State::ChunkData) {
+        qint64 n = mPending.size() - pos;
+        if (mLeft >= 0) n = qMin(n, mLeft);
+        if (n <= 0) break;
+        body(QByteArrayView(mPending).sliced(pos, n));
+        pos += n;
+        if (mLeft < 0) continue;
+        mLeft -= n;
+        if (mLeft == 0) mState = mState == State::Body ? State::Done : State::ChunkEnd;
+        continue;
+      }
+      const qsizetype end = mPending.indexOf('\n', pos);
+      if (end < 0) {
+        if (mPending.size() - pos > kMaxLineBytes) mState = State::TooLong;
+        break;
+      }
+      QByteArray line = mPending.mid(pos, end - pos);
+      if (line.endsWith('\r')) line.chop(1);
+      if (mState == State::Status || mState == State::Headers || mState == State::Trailers) {
+        mHeadBytes += end + 1 - pos;
+        if (mHeadBytes > mMaxHead) {
+          mState = State::TooLong;
+          break;
+        }
+      }
+      pos = end + 1;
+      TakeLine(line);
+    }
+    mPending.remove(0, pos);
   }
-  qint64 writeData(const char*, qint64) override { return -1; }
+
+  bool Done() const { return mState == State::Done; }
+  bool Failed() const { return mState == State::Failed; }
+  bool TooLong() const { return mState == State::TooLong; }
+  // A body without length or chunks ends with the connection.
+  bool EndsAtClose() const { return mState == State::Body && mLeft < 0; }
+  // The final answer's status once its headers are complete, else 0.
+  int Status() const { return mHeadDone ? mStatus : 0; }
 
 private:
-  QByteArray mData;
-  qint64 mPos = 0;
+  enum class State { Status, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, Done, Failed, TooLong };
+  static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+
+  void TakeLine(const QByteArray& line) {
+    switch (mState) {
+    case State::Status: {
+      if (line.isEmpty()) return;  // stray line ends before the status line
+      // "HTTP/1.x 200 OK": the status is three digits.
+      const QByteArray code = line.mid(9, 3);
+      const bool ok = line.startsWith("HTTP/1.") && line.size() >= 12 && line.at(8) == ' ' &&
+                      std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                      (line.size() == 12 || line.at(12) == ' ');
+      if (!ok) {
+        mState = State::Failed;
+        return;
+      }
+      mStatus = code.toInt();
+      mLength = -1;
+      mChunked = false;
+      mState = State::Headers;
+      return;
+    }
+    case State::Headers: {
+      if (line.isEmpty()) {
+        EndHead();
+        return;
+      }
+      const qsizetype colon = line.indexOf(':');
+      if (colon <= 0 || line.at(0) == ' ' || line.at(0) == '\t') return;
+      const QByteArray name = line.left(colon).trimmed().toLower();
+      const QByteArray value = line.mid(colon + 1).trimmed();
+      if (name == "content-length") {
+        bool ok = !value.isEmpty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const qint64 length = ok ? value.toLongLong(&ok) : -1;
+        if (!ok || (mLength >= 0 && mLength != length)) {
+          mState = State::Failed;
+          return;
+        }
+        mLength = length;
+      } else if (name == "transfer-encoding") {
+        mChunked = value.toLower().split(',').last().trimmed() == "chunked";
+      }
+      return;
+    }
+    case State::ChunkSize: {
+      QByteArray size = line;
+      const qsizetype semicolon = size.indexOf(';');
+      if (semicolon >= 0) size.truncate(semicolon);
+      size = size.trimmed();
+      bool ok = !size.isEmpty() && size.size() <= 15;
+      const qint64 n = ok ? size.toLongLong(&ok, 16) : -1;
+      if (!ok || n < 0) {
+        mState = State::Failed;
+        return;
+      }
+      mLeft = n;
+      mState = n == 0 ? State::Trailers : State::ChunkData;
+      return;
+    }
+    case State::ChunkEnd:
+      mState = line.isEmpty() ? State::ChunkSize : State::Failed;
+      return;
+    case State::Trailers:
+      if (line.isEmpty()) mState = State::Done;
+      return;
+    default:
+      return;
+    }
+  }
+
+  void EndHead() {
+    if (mStatus >= 100 && mStatus < 200) {
+      // An interim answer ("100 Continue"); the final one follows. A switch of protocol was
+      // never asked for.
+      mState = mStatus == 101 ? State::Failed : State::Status;
+      return;
+    }
+    mHeadDone = true;
+    if (mStatus == 204 || mStatus == 304) {
+      mState = State::Done;
+    } else if (mChunked) {
+      mState = State::ChunkSize;
+    } else if (mLength >= 0) {
+      mLeft = mLength;
+      mState = mLength == 0 ? State::Done : State::Body;
+    } else {
+      mLeft = -1;
+      mState = State::Body;
+    }
+  }
+
+  const qint64 mMaxHead;
+  State mState = State::Status;
+  QByteArray mPending;
+  qint64 mHeadBytes = 0;
+  int mStatus = 0;
+  bool mHeadDone = false;
+  qint64 mLength = -1;
+  bool mChunked = false;
+  qint64 mLeft = -1;  // bytes left in the body or chunk; -1: up to the end of the connection
 };
 
-void UseNoProxyForLoopback(QNetworkAccessManager* manager, const QUrl& url) {
+// The network layer's number for a socket's failure, so that a post and a Get report alike.
+int ErrorOfSocket(QAbstractSocket::SocketError error) {
+  switch (error) {
+  case QAbstractSocket::ConnectionRefusedError: return QNetworkReply::ConnectionRefusedError;
+  case QAbstractSocket::RemoteHostClosedError: return QNetworkReply::RemoteHostClosedError;
+  case QAbstractSocket::HostNotFoundError: return QNetworkReply::HostNotFoundError;
+  case QAbstractSocket::SocketTimeoutError: return QNetworkReply::TimeoutError;
+  case QAbstractSocket::TemporaryError: return QNetworkReply::TemporaryNetworkFailureError;
+  case QAbstractSocket::ProxyAuthenticationRequiredError: return QNetworkReply::ProxyAuthenticationRequiredError;
+  case QAbstractSocket::ProxyConnectionRefusedError: return QNetworkReply::ProxyConnectionRefusedError;
+  case QAbstractSocket::ProxyConnectionClosedError: return QNetworkReply::ProxyConnectionClosedError;
+  case QAbstractSocket::ProxyConnectionTimeoutError: return QNetworkReply::ProxyTimeoutError;
+  case QAbstractSocket::ProxyNotFoundError: return QNetworkReply::ProxyNotFoundError;
+  case QAbstractSocket::ProxyProtocolError: return QNetworkReply::UnknownProxyError;
+  case QAbstractSocket::SslHandshakeFailedError:
+  case QAbstractSocket::SslInternalError:
+  case QAbstractSocket::SslInvalidUserDataError: return QNetworkReply::SslHandshakeFailedError;
+  default: return QNetworkReply::UnknownNetworkError;
+  }
+}
+
+// The request line and headers of a form post of bodyBytes bytes.
+QByteArray PostHead(const QUrl& url, qsizetype bodyBytes) {
+  QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+  if (target.isEmpty()) target = "/";
+  if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+  QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+  if (host.contains(':')) host = '[' + host + ']';
+  if (url.port() != -1) host += ':' + QByteArray::number(url.port());
+  return "POST " + target + " HTTP/1.1\r\n" + "Host: " + host + "\r\n" +
+         "Content-Type: application/x-www-form-urlencoded\r\n" +
+         "Content-Length: " + QByteArray::number(bodyBytes) + "\r\n" +
+         "Accept: */*\r\nAccept-Language: en\r\nUser-Agent: Mozilla/5.0\r\nConnection: close\r\n\r\n";
+}
+
+bool IsLoopback(const QUrl& url) {
   const QHostAddress host(url.host());
-  if (url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback()))
-    manager->setProxy(QNetworkProxy::NoProxy);
+  return url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback());
+}
+
+void UseNoProxyForLoopback(QNetworkAccessManager* manager, const QUrl& url) {
+  if (IsLoopback(url)) manager->setProxy(QNetworkProxy::NoProxy);
 }
 }  // namespace
 
@@ -96,8 +264,6 @@ void HTTPSocket::SetServerBaseUrl(const QString& url) { gServerBase = url; }
 QString HTTPSocket::ServerUrl(const QString& path) { return ServerBaseUrl() + path; }
 
 void HTTPSocket::SetSecondForTesting(int milliseconds) { gSecondMs = milliseconds > 0 ? milliseconds : 1000; }
-
-int HTTPSocket::MillisecondsPerSecond() { return gSecondMs; }
 
 QByteArray HTTPSocket::EncodeForm(const FormFields& form) {
   auto enc = [](const QString& s) {
@@ -152,61 +318,114 @@ QString HTTPSocket::Post(const QString& address, int timeoutSeconds) {
   mTooLong = false;
 
   const QUrl url(address);
-  UseNoProxyForLoopback(mManager, url);
-  QNetworkRequest request = MakeRequest(url);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
-  request.setHeader(QNetworkRequest::ContentLengthHeader, mForm.size());
-  request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-  auto* upload = new ReadOnceDevice(mForm, this);
-  QNetworkReply* reply = mManager->post(request, upload);
-  upload->setParent(reply);
-  LimitReadAhead(reply);
-  mReply = reply;
+  const QString scheme = url.scheme().toLower();
+  const bool secure = scheme == QLatin1String("https");
+  if (!secure && scheme != QLatin1String("http")) {
+    mErrorCode = int(QNetworkReply::ProtocolUnknownError);
+    return {};
+  }
+  if (url.host().isEmpty()) {
+    mErrorCode = int(QNetworkReply::HostNotFoundError);
+    return {};
+  }
+  // A socket of its own rather than the network layer's: only here do the bytes of the
+  // headers show as they arrive, and each of them is progress.
+#if QT_CONFIG(ssl)
+  std::unique_ptr<QTcpSocket> socket(secure ? new QSslSocket : new QTcpSocket);
+#else
+  if (secure) {
+    mErrorCode = int(QNetworkReply::ProtocolUnknownError);
+    return {};
+  }
+  auto socket = std::make_unique<QTcpSocket>();
+#endif
+  if (IsLoopback(url)) socket->setProxy(QNetworkProxy::NoProxy);
+  socket->setReadBufferSize(kReadAheadBytes);
+  const QByteArray request = PostHead(url, mForm.size()) + mForm;
+  mPost = socket.get();
 
   QEventLoop loop;
   QTimer idle;
   idle.setSingleShot(true);
   idle.setInterval(qMax(1, timeoutSeconds) * gSecondMs);
+  AnswerReader reader(mMaxBody);
+  bool ended = false;
   bool gaveUp = false;
-  auto giveUp = [&] {
-    if (reply->isFinished()) return;
-    gaveUp = true;
-    reply->abort();
+  int error = 0;
+  auto end = [&](int code) {
+    if (ended) return;
+    ended = true;
+    error = code;
+    idle.stop();
+    loop.quit();
+    socket->abort();
   };
-  auto progress = [&] { idle.start(); };
-  QObject::connect(&idle, &QTimer::timeout, &loop, giveUp);
-  QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &loop, progress);
-  QObject::connect(reply, &QNetworkReply::requestSent, &loop, progress);
-  QObject::connect(reply, &QNetworkReply::encrypted, &loop, progress);
-  QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, progress);
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, progress);
-  QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+  auto giveUp = [&] {
+    if (ended) return;
+    gaveUp = true;
+    end(-1);
+  };
+  auto progress = [&] {
+    if (!ended) idle.start();
+  };
+  auto feed = [&] {
+    const QByteArray data = socket->readAll();
+    if (data.isEmpty() || ended) return;
     progress();
-    const QByteArray chunk = reply->readAll();
-    const qint64 room = mMaxBody - mBody.size();
-    mBody += chunk.left(qMax<qint64>(0, room));
-    if (chunk.size() > room) {
+    reader.Feed(data, [&](QByteArrayView part) {
+      const qint64 room = mMaxBody - mBody.size();
+      mBody += part.first(qBound<qint64>(0, room, part.size()));
+      if (part.size() > room) mTooLong = true;
+    });
+    if (mTooLong || reader.TooLong()) {
       mTooLong = true;
       giveUp();
+    } else if (reader.Failed()) {
+      end(int(QNetworkReply::ProtocolFailure));
+    } else if (reader.Done()) {
+      end(0);
     }
+  };
+  auto send = [&] {
+    progress();
+    socket->write(request);
+  };
+  QObject::connect(&idle, &QTimer::timeout, &loop, giveUp);
+  QObject::connect(socket.get(), &QAbstractSocket::hostFound, &loop, progress);
+  QObject::connect(socket.get(), &QAbstractSocket::bytesWritten, &loop, progress);
+  QObject::connect(socket.get(), &QIODevice::readyRead, &loop, feed);
+  QObject::connect(socket.get(), &QAbstractSocket::stateChanged, &loop, [&](QAbstractSocket::SocketState state) {
+    if (state != QAbstractSocket::UnconnectedState || ended) return;
+    feed();
+    if (ended) return;
+    if (!mPost) end(int(QNetworkReply::OperationCanceledError));  // Close() during the wait
+    else if (reader.Done() || reader.EndsAtClose()) end(0);
+    else if (socket->error() != QAbstractSocket::UnknownSocketError) end(ErrorOfSocket(socket->error()));
+    else end(int(QNetworkReply::RemoteHostClosedError));
   });
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  const quint16 port = quint16(url.port(secure ? 443 : 80));
+#if QT_CONFIG(ssl)
+  if (secure) {
+    auto* ssl = static_cast<QSslSocket*>(socket.get());
+    QObject::connect(ssl, &QAbstractSocket::connected, &loop, progress);
+    QObject::connect(ssl, &QSslSocket::encrypted, &loop, send);
+    ssl->connectToHostEncrypted(url.host(), port);
+  } else
+#endif
+  {
+    QObject::connect(socket.get(), &QAbstractSocket::connected, &loop, send);
+    socket->connectToHost(url.host(), port);
+  }
 
   // No overall limit: a slow server that keeps making progress is waited for.
   idle.start();
-  if (!reply->isFinished())
-    loop.exec(Yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+  if (!ended) loop.exec(Yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 
-  if (!gaveUp && reply->bytesAvailable() > 0) {
-    const QByteArray rest = reply->readAll();
-    mBody += rest.left(qMax<qint64>(0, mMaxBody - mBody.size()));
-  }
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  mStatusCode = status.isValid() ? status.toInt() : 0;
-  mErrorCode = gaveUp ? -1 : ErrorNumber(reply, mStatusCode);
-  mReply = nullptr;
-  reply->disconnect(this);
-  reply->deleteLater();
+  mPost = nullptr;
+  socket->disconnect();
+  socket->abort();
+  mStatusCode = reader.Status();
+  mErrorCode = gaveUp ? -1 : error;
   return QString::fromUtf8(mBody);
 }
 
@@ -266,6 +485,7 @@ void HTTPSocket::FinishGet() {
 
 void HTTPSocket::Close() {
   mGetLimit->stop();
+  if (QAbstractSocket* post = std::exchange(mPost, nullptr)) post->abort();
   if (!mReply) return;
   QNetworkReply* reply = mReply;
   mReply = nullptr;
@@ -274,9 +494,6 @@ void HTTPSocket::Close() {
   reply->deleteLater();
 }
 
-void HTTPSocket::Event_PageReceived(const QString& url, int status, const HttpHeaders& headers,
-                                    const QString& body) {
-  emit PageReceived(url, status, headers, body.toUtf8());
-}
+void HTTPSocket::Event_PageReceived(const QString&, int, const HttpHeaders&, const QString&) {}
 
-void HTTPSocket::Event_Error(int code) { emit ErrorOccurred(code); }
+void HTTPSocket::Event_Error(int) {}

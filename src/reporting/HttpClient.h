@@ -1,12 +1,14 @@
 #pragma once
-// HTTPSocket: the program's HTTP client over QNetworkAccessManager.
-//  - Get: returns at once; the page arrives later in Event_PageReceived on the event loop. It
-//    gives up after a time-out without progress, after an overall limit, or when the reply
-//    grows past a size limit.
-//  - Post: a form post that waits for the reply while the user interface keeps running, and
-//    gives up after a time-out without progress (the time restarts when the connection is made
-//    and whenever more of the reply arrives) or when the reply grows past a size limit. It has
-//    no overall limit: a slow server that keeps making progress is waited for.
+// HTTPSocket: the program's HTTP client.
+//  - Get (over QNetworkAccessManager): returns at once; the page arrives later in
+//    Event_PageReceived on the event loop. It gives up after a time-out without progress,
+//    after an overall limit, or when the reply grows past a size limit.
+//  - Post (HTTP/1.1 over a TCP or TLS socket of its own): a form post that waits for the reply
+//    while the user interface keeps running, and gives up after a time-out without progress
+//    (the time restarts when the connection is made, as the request goes out, and whenever
+//    more of the reply arrives, a byte of its headers as much as of its body) or when the
+//    reply grows past a size limit. It has no overall limit: a slow server that keeps making
+//    progress is waited for. It is sent once, never again on its own.
 // Either way the network layer reads only a little ahead of the size check, whatever the
 // transfer encoding, so an endless reply costs neither memory nor time.
 // Afterwards ErrorCode() is 0 after a normal end, -1 when the socket gave up, otherwise the
@@ -18,6 +20,7 @@
 #include <QPair>
 #include <QString>
 
+class QAbstractSocket;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -44,7 +47,7 @@ public:
   void Get(const QString& url);
   // Drops a pending request without any event.
   void Close();
-  bool IsBusy() const { return mReply != nullptr; }
+  bool IsBusy() const { return mReply != nullptr || mPost != nullptr; }
 
   int ErrorCode() const { return mErrorCode; }
   int HTTPStatusCode() const { return mStatusCode; }
@@ -59,14 +62,9 @@ public:
   static QString ServerUrl(const QString& path);
   // Milliseconds in one "second" of every time-out (tests shorten it); 0 restores 1000.
   static void SetSecondForTesting(int milliseconds);
-  static int MillisecondsPerSecond();
-
-signals:
-  void PageReceived(const QString& url, int status, const HttpHeaders& headers, const QByteArray& body);
-  void ErrorOccurred(int code);
 
 protected:
-  // Default handlers emit the signals above.
+  // The ends of a Get; by default nothing happens.
   virtual void Event_PageReceived(const QString& url, int status, const HttpHeaders& headers,
                                   const QString& body);
   virtual void Event_Error(int code);
@@ -78,6 +76,7 @@ private:
   QNetworkAccessManager* mManager;
   QTimer* mGetLimit;  // overall limit of a Get
   QNetworkReply* mReply = nullptr;
+  QAbstractSocket* mPost = nullptr;  // connection of a waiting Post
   QByteArray mForm;
   QByteArray mBody;
   QString mUrl;

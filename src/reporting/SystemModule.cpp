@@ -60,8 +60,6 @@ QString SystemVersion() {
          QLatin1Char('.') + QString::number(patch);
 }
 
-QString FeedbackTitle() { return kTitle; }
-
 QString FeedbackUrl() { return HTTPSocket::ServerUrl(QStringLiteral("/cgi-sys/FormMail.cgi")); }
 
 QList<QPair<QString, QString>> FeedbackForm(const QString& subject, const QString& body) {

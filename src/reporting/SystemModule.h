@@ -28,7 +28,6 @@ bool SendFeedback(const QString& subject, const QString& body, QString& response
 // The form fields in the order they are added (fixed fields, then one per body line).
 QList<QPair<QString, QString>> FeedbackForm(const QString& subject, const QString& body);
 
-// The text the reply must hold, and the address the form goes to.
-QString FeedbackTitle();
+// The address the form goes to.
 QString FeedbackUrl();
 }

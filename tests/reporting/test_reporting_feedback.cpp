@@ -24,7 +24,8 @@ private slots:
   void post();
   void refusedConnection();
   void steadyProgressAndSizeLimit();
-  void endlessChunkedReplyStopsAtCap();
+  void answerFraming_data();
+  void answerFraming();
   void malformedReplyIsPostedOnce_data();
   void malformedReplyIsPostedOnce();
 };
@@ -74,20 +75,25 @@ void TestReportingFeedback::post_data() {
   QTest::addColumn<QByteArray>("body");
   QTest::addColumn<int>("dripBytes");
   QTest::addColumn<int>("stallAfter");
+  QTest::addColumn<bool>("dripHead");
   QTest::addColumn<bool>("ok");
   QTest::addColumn<int>("error");
   QTest::addColumn<QByteArray>("response");
   const QByteArray success = "<html><title>Datovane - Feeback submitted successfully</title>Thanks</html>";
   const QByteArray failure = "<html><title>Error</title>Missing field</html>";
-  QTest::newRow("success page") << 200 << success << 0 << -1 << true << 0 << success;
-  QTest::newRow("error status with title") << 500 << success << 0 << -1 << true << 0 << success;
-  QTest::newRow("page without title") << 200 << failure << 0 << -1 << false << 0 << failure;
-  QTest::newRow("not found") << 404 << failure << 0 << -1 << false << 0 << failure;
-  QTest::newRow("bad request") << 400 << failure << 0 << -1 << false << 0 << failure;
-  QTest::newRow("teapot with title") << 418 << success << 0 << -1 << true << 0 << success;
+  QTest::newRow("success page") << 200 << success << 0 << -1 << false << true << 0 << success;
+  QTest::newRow("error status with title") << 500 << success << 0 << -1 << false << true << 0 << success;
+  QTest::newRow("page without title") << 200 << failure << 0 << -1 << false << false << 0 << failure;
+  QTest::newRow("not found") << 404 << failure << 0 << -1 << false << false << 0 << failure;
+  QTest::newRow("bad request") << 400 << failure << 0 << -1 << false << false << 0 << failure;
+  QTest::newRow("teapot with title") << 418 << success << 0 << -1 << false << true << 0 << success;
   // Pieces every 200 ms add up to well over the 0.5 s time-out, which restarts with each piece.
-  QTest::newRow("slow drip completes") << 200 << success << 16 << -1 << true << 0 << success;
-  QTest::newRow("stall after part") << 200 << success << 0 << 10 << false << -1 << success.left(10);
+  QTest::newRow("slow drip completes") << 200 << success << 16 << -1 << false << true << 0 << success;
+  QTest::newRow("stall after part") << 200 << success << 0 << 10 << false << false << -1 << success.left(10);
+  // Headers count as progress too: pieces every 200 ms, over a second for the headers alone.
+  QTest::newRow("slow headers complete") << 200 << success << 16 << -1 << true << true << 0 << success;
+  // A server that stops inside its headers is still given up, with no status to tell.
+  QTest::newRow("stall in headers") << 200 << success << 16 << 30 << true << false << -1 << QByteArray();
 }
 
 void TestReportingFeedback::post() {
@@ -95,6 +101,7 @@ void TestReportingFeedback::post() {
   QFETCH(QByteArray, body);
   QFETCH(int, dripBytes);
   QFETCH(int, stallAfter);
+  QFETCH(bool, dripHead);
   QFETCH(bool, ok);
   QFETCH(int, error);
   QFETCH(QByteArray, response);
@@ -106,6 +113,7 @@ void TestReportingFeedback::post() {
   reply.dripBytes = dripBytes;
   reply.dripIntervalMs = 200;
   reply.stallAfter = stallAfter;
+  reply.dripHead = dripHead;
   server.on("/cgi-sys/FormMail.cgi", reply);
   HTTPSocket::SetServerBaseUrl(server.baseUrl());
 
@@ -115,7 +123,8 @@ void TestReportingFeedback::post() {
   QCOMPARE(SystemModule::SendFeedback("Crash Report", report, answer, &socket), ok);
   QCOMPARE(answer, QString::fromUtf8(response));
   QCOMPARE(socket.ErrorCode(), error);
-  QCOMPARE(socket.HTTPStatusCode(), status);
+  const bool headCut = dripHead && stallAfter >= 0;
+  QCOMPARE(socket.HTTPStatusCode(), headCut ? 0 : status);
 
   QCOMPARE(server.requests().size(), 1);
   const HttpTestServer::Request request = server.requests().first();
@@ -167,28 +176,45 @@ void TestReportingFeedback::steadyProgressAndSizeLimit() {
   QCOMPARE(answer.size(), 1024 * 1024);
 }
 
-// A chunked body carries no length to refuse up front: the post must stop reading at its 1 MiB
-// cap, drop the connection and return what fits, whatever the server keeps sending.
-void TestReportingFeedback::endlessChunkedReplyStopsAtCap() {
-  HTTPSocket::SetSecondForTesting(0);  // real time limits: the busy pause must not end it
+void TestReportingFeedback::answerFraming_data() {
+  QTest::addColumn<QByteArray>("raw");  // sent, then the server closes the connection
+  QTest::addColumn<int>("status");
+  QTest::addColumn<int>("error");
+  QTest::addColumn<QByteArray>("response");
+  QTest::newRow("body ends with the connection") << QByteArray("HTTP/1.0 200 OK\r\n\r\nthanks") << 200 << 0
+                                                 << QByteArray("thanks");
+  QTest::newRow("chunks, extension and trailer")
+      << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n2\r\nde\r\n0\r\n"
+                    "Trailer: t\r\n\r\n")
+      << 200 << 0 << QByteArray("abcde");
+  QTest::newRow("interim answer first")
+      << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nokIGNORED") << 201
+      << 0 << QByteArray("ok");
+  QTest::newRow("bare line ends") << QByteArray("HTTP/1.0 404 Not Found\nContent-Length: 1\n\nx") << 404 << 0
+                                  << QByteArray("x");
+  QTest::newRow("body cut short") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nshort") << 200
+                                  << int(QNetworkReply::RemoteHostClosedError) << QByteArray("short");
+  QTest::newRow("garbage status line") << QByteArray("GARBAGE\r\n\r\nbody") << 0
+                                       << int(QNetworkReply::ProtocolFailure) << QByteArray();
+}
+
+// The post reads its answer itself: every way a body may be framed ends where it should.
+void TestReportingFeedback::answerFraming() {
+  QFETCH(QByteArray, raw);
+  QFETCH(int, status);
+  QFETCH(int, error);
+  QFETCH(QByteArray, response);
   HttpTestServer server;
-  HttpTestServer::Reply endless;
-  endless.endlessChunkBytes = 64 * 1024;
-  // A busy user interface while the body streams in gives the network layer every chance
-  // to run ahead.
-  endless.busyAfterAnswerMs = 300;
-  server.on("/cgi-sys/FormMail.cgi", endless);
+  HttpTestServer::Reply reply;
+  reply.raw = raw;
+  server.on("/cgi-sys/FormMail.cgi", reply);
   HTTPSocket::SetServerBaseUrl(server.baseUrl());
   HTTPSocket socket;
   QString answer;
   QVERIFY(!SystemModule::SendFeedback("Crash Report", "body", answer, &socket));
-  QCOMPARE(socket.ErrorCode(), -1);
-  QCOMPARE(socket.HTTPStatusCode(), 200);
-  QCOMPARE(answer.size(), 1024 * 1024);
-  QVERIFY(QTest::qWaitFor([&] { return server.endlessOpen() == 0; }, 20000));
-  // The connection was dropped having taken what the loopback buffers on both sides hold, no
-  // more (without a limit it is hundreds of megabytes).
-  QVERIFY2(server.endlessBytesSent() < 48 * 1024 * 1024, QByteArray::number(server.endlessBytesSent()));
+  QCOMPARE(answer.toUtf8(), response);
+  QCOMPARE(socket.HTTPStatusCode(), status);
+  QCOMPARE(socket.ErrorCode(), error);
 }
 
 void TestReportingFeedback::malformedReplyIsPostedOnce_data() {

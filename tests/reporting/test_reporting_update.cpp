@@ -1,8 +1,10 @@
 // The online version check against a real local HTTP server.
 #include "info/Version.h"
 #include "platform/Seams.h"
+#include "reporting/SystemModule.h"
 #include "reporting/UpdateCheck.h"
 #include "support/HttpTestServer.h"
+#include <QPointer>
 #include <QtTest>
 
 namespace {
@@ -36,6 +38,7 @@ private slots:
   void refusedConnectionIsSilent();
   void secondCheckReplacesFirst();
   void tricklingServerEndsAtOverallLimit();
+  void endlessChunkedReplyStopsAtCap_data();
   void endlessChunkedReplyStopsAtCap();
   void heldAnswerWaitsForRelease_data();
   void heldAnswerWaitsForRelease();
@@ -205,8 +208,10 @@ void TestReportingUpdate::secondCheckReplacesFirst() {
   AboutModule::CheckUpdate(false);
   UpdateCheckSocket* second = AboutModule::mUpdateCheckSocket();
   QVERIFY(second != first);
+  QPointer<UpdateCheckSocket> firstAlive(first);
   QVERIFY(QTest::qWaitFor([&] { return !second->IsBusy(); }, 5000));
-  QTest::qWait(400);  // time for a late answer to the first request, which must not come
+  // Once the first socket is gone, no late answer to its request can come.
+  QTRY_VERIFY_WITH_TIMEOUT(firstAlive.isNull(), 5000);
   QCOMPARE(script.messageDialogs.size(), 1);
   QCOMPARE(script.messageDialogs[0].message, QString("Your version is up to date."));
 }
@@ -231,9 +236,17 @@ void TestReportingUpdate::tricklingServerEndsAtOverallLimit() {
   QVERIFY(script.messageDialogs.isEmpty());
 }
 
-// A chunked body carries no length to refuse up front: the check must stop reading at its
-// 64 KiB cap, drop the connection and stay silent, whatever the server keeps sending.
+void TestReportingUpdate::endlessChunkedReplyStopsAtCap_data() {
+  QTest::addColumn<bool>("post");
+  QTest::newRow("feedback post") << true;
+  QTest::newRow("version check") << false;
+}
+
+// A chunked body carries no length to refuse up front: each request must stop reading at its
+// cap (1 MiB for the post, which returns what fits; 64 KiB for the version check, which stays
+// silent) and drop the connection, whatever the server keeps sending.
 void TestReportingUpdate::endlessChunkedReplyStopsAtCap() {
+  QFETCH(bool, post);
   HTTPSocket::SetSecondForTesting(0);  // real time limits: only the cap can end it in time
   HttpTestServer server;
   HttpTestServer::Reply endless;
@@ -241,14 +254,24 @@ void TestReportingUpdate::endlessChunkedReplyStopsAtCap() {
   // A busy user interface while the body streams in gives the network layer every chance
   // to run ahead.
   endless.busyAfterAnswerMs = 300;
+  server.on("/cgi-sys/FormMail.cgi", endless);
   server.on("/version/Datovane.ver", endless);
   HTTPSocket::SetServerBaseUrl(server.baseUrl());
   Seams::Script script;
   Seams::ScriptGuard guard(script);
-  AboutModule::CheckUpdate(false);
-  UpdateCheckSocket* socket = AboutModule::mUpdateCheckSocket();
-  QVERIFY(QTest::qWaitFor([&] { return !socket->IsBusy(); }, 20000));
-  QCOMPARE(socket->ErrorCode(), -1);
+  if (post) {
+    HTTPSocket socket;
+    QString answer;
+    QVERIFY(!SystemModule::SendFeedback("Crash Report", "body", answer, &socket));
+    QCOMPARE(socket.ErrorCode(), -1);
+    QCOMPARE(socket.HTTPStatusCode(), 200);
+    QCOMPARE(answer.size(), 1024 * 1024);
+  } else {
+    AboutModule::CheckUpdate(false);
+    UpdateCheckSocket* socket = AboutModule::mUpdateCheckSocket();
+    QVERIFY(QTest::qWaitFor([&] { return !socket->IsBusy(); }, 20000));
+    QCOMPARE(socket->ErrorCode(), -1);
+  }
   QVERIFY(script.messageDialogs.isEmpty());
   QVERIFY(QTest::qWaitFor([&] { return server.endlessOpen() == 0; }, 20000));
   // The connection was dropped having taken what the loopback buffers on both sides hold, no
@@ -276,12 +299,15 @@ void TestReportingUpdate::heldAnswerWaitsForRelease() {
   AboutModule::HoldAnswer();
   AboutModule::CheckUpdate(true);
   UpdateCheckSocket* socket = AboutModule::mUpdateCheckSocket();
+  // The answer is taken in the same turn that ends the request.
   QVERIFY(QTest::qWaitFor([&] { return !socket->IsBusy(); }, 5000));
-  QTest::qWait(50);
   QVERIFY(script.messageDialogs.isEmpty());
   AboutModule::ReleaseAnswer();
   QVERIFY(script.messageDialogs.isEmpty());  // shown from the event loop, not inside the call
-  QTest::qWait(50);
+  // Queued after the release's own call, so it runs once that call has shown what it shows.
+  bool turned = false;
+  QTimer::singleShot(0, [&turned] { turned = true; });
+  QTRY_VERIFY_WITH_TIMEOUT(turned, 5000);
   QCOMPARE(script.messageDialogs.size(), dialogs);
   if (dialogs) QCOMPARE(script.messageDialogs[0].message, QString("A new version is available online."));
 }

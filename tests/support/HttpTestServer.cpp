@@ -167,9 +167,13 @@ void HttpTestServer::answer(QTcpSocket* socket, const Request& request) {
     headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
     for (const auto& h : headers) head += h.first + ": " + h.second + "\r\n";
     head += "\r\n";
-    guard->write(head);
 
     QByteArray body = reply.body;
+    const bool dripHead = reply.dripHead && reply.dripBytes > 0;
+    if (dripHead)
+      body.prepend(head);
+    else
+      guard->write(head);
     const bool stall = reply.stallAfter >= 0;
     if (stall) body = body.left(reply.stallAfter);
     if (reply.dripBytes <= 0) {

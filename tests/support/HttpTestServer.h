@@ -1,8 +1,8 @@
 #pragma once
 // A real HTTP server on 127.0.0.1 (a free port) for tests, answering from a per-path script:
-// status, headers, body, a delay before the answer, a slow drip of the body, a stall after part
-// of it, a redirect, a connection closed without any answer, raw bytes of any shape, or a
-// chunked body that never ends. It runs on the test's thread, so it answers while the code
+// status, headers, body, a delay before the answer, a slow drip of the body (and of the
+// headers), a stall after part of it, a redirect, a connection closed without any answer, raw
+// bytes of any shape, or a chunked body that never ends. It runs on the test's thread, so it answers while the code
 // under test waits in an event loop.
 #include <QByteArray>
 #include <QList>
@@ -28,6 +28,9 @@ public:
     int dripBytes = 0;          // send the body this many bytes at a time...
     int dripIntervalMs = 0;     // ...with this pause between the pieces
     qint64 stallAfter = -1;     // send only this many body bytes, then keep the line open
+    // The status line and headers drip in the same pieces as the body, and stallAfter counts
+    // their bytes too.
+    bool dripHead = false;
     QByteArray redirectTo;      // answer 302 with this Location
     bool closeWithoutReply = false;
     bool sendContentLength = true;
