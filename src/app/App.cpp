@@ -99,7 +99,8 @@ void App::Quit() {
   // Nothing but this sequence ends the program from here on: a window closing last must not
   // end the loop while a message of the sequence waits for the user.
   setQuitOnLastWindowClosed(false);
-  if (mInstance) mInstance->Close();
+  // Later starts wait while the quit goes on; the lock is kept until the program ends.
+  if (mInstance) mInstance->Suspend();
   QTimer::singleShot(0, this, &App::QuitNow);
 }
 
@@ -107,7 +108,7 @@ void App::QuitNow() {
   if (mQuitDone) return;
   mQuitting = true;
   setQuitOnLastWindowClosed(false);
-  if (mInstance) mInstance->Close();
+  if (mInstance) mInstance->Suspend();
   // Each window's close event gets its say (and stores its geometry) first.
   closeAllWindows();
   for (QWidget* w : topLevelWidgets()) {

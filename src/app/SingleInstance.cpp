@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
@@ -40,6 +42,12 @@ QString RuntimeFolder() {
   return dir;
 }
 
+// Worked out once: without XDG_RUNTIME_DIR, Qt warns at every look-up.
+const QString& TheRuntimeFolder() {
+  static const QString dir = RuntimeFolder();
+  return dir;
+}
+
 bool SameUser(int fd) {
   ucred cred {};
   socklen_t size = sizeof cred;
@@ -62,12 +70,12 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 SingleInstance::~SingleInstance() { Close(); }
 
 QString SingleInstance::SocketPath() {
-  const QString dir = RuntimeFolder();
+  const QString& dir = TheRuntimeFolder();
   return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("Datovane.socket"));
 }
 
 QString SingleInstance::LockPath() {
-  const QString dir = RuntimeFolder();
+  const QString& dir = TheRuntimeFolder();
   return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("Datovane.lock"));
 }
 
@@ -146,9 +154,12 @@ SingleInstance::Role SingleInstance::Begin(const QStringList& paths) {
         Bind();
         return Role::Running;
       case Lock::Unavailable:
-        // No lock to go by: a copy that answers takes the documents, else this one runs.
+        // No lock to go by: a copy that answers takes the documents, else this one runs and
+        // listens, so that later starts hand over to it all the same.
         while (sent < requests.size() && HandOver(requests.at(sent))) ++sent;
-        return sent == requests.size() ? Role::HandedOver : Role::Running;
+        if (sent == requests.size()) return Role::HandedOver;
+        Bind();
+        return Role::Running;
       case Lock::Busy:
         break;
     }
@@ -211,19 +222,21 @@ void SingleInstance::ReleaseLock() {
 }
 
 bool SingleInstance::Listen() {
-  if (TakeLock() != Lock::Held) return false;
+  // Without a usable lock the socket is still made, as Begin does.
+  if (TakeLock() == Lock::Busy) return false;
   return Bind();
 }
 
 bool SingleInstance::Bind() {
   StopListening();
+  mSuspended = false;
   if (!mSweep) {
     mSweep = new QTimer(this);
     mSweep->setInterval(kSweepMs);
     connect(mSweep, &QTimer::timeout, this, &SingleInstance::Sweep);
   }
-  // Also while the socket cannot be made: each sweep tries again.
-  mSweep->start();
+  // While the socket cannot be made, each sweep tries again.
+  const auto rearm = qScopeGuard([this] { RearmSweep(); });
   if (mSpareFd < 0) mSpareFd = OpenSpare();
 
   const QString path = SocketPath();
@@ -248,6 +261,12 @@ bool SingleInstance::Bind() {
   mSocketIno = st.st_ino;
   mListenNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
   connect(mListenNotifier, &QSocketNotifier::activated, this, &SingleInstance::Accept);
+  // The folder is watched rather than the name polled: an idle copy sleeps.
+  if (!mFolderWatch) {
+    mFolderWatch = new QFileSystemWatcher(this);
+    connect(mFolderWatch, &QFileSystemWatcher::directoryChanged, this, &SingleInstance::CheckName);
+  }
+  if (mFolderWatch->directories().isEmpty()) mFolderWatch->addPath(QFileInfo(path).absolutePath());
   return true;
 }
 
@@ -270,10 +289,15 @@ void SingleInstance::StopListening() {
     ::unlink(name.constData());
 }
 
-void SingleInstance::Close() {
+void SingleInstance::Suspend() {
+  mSuspended = true;
   if (mSweep) mSweep->stop();
   while (!mPeers.isEmpty()) Drop(mPeers.last());
   StopListening();
+}
+
+void SingleInstance::Close() {
+  Suspend();
   if (mSpareFd >= 0) ::close(mSpareFd);
   mSpareFd = -1;
   ReleaseLock();
@@ -317,11 +341,13 @@ void SingleInstance::Accept() {
     peer->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(peer->notifier, &QSocketNotifier::activated, this, [this, peer] { Read(peer); });
     mPeers << peer;
+    RearmSweep();
   }
 }
 
 void SingleInstance::Read(Peer* peer) {
   char chunk[16384];
+  bool ended = false;   // the sender closed its side; what it sent may still be whole
   for (;;) {
     // One byte past the bound tells an oversized request.
     const qsizetype room = qMin<qsizetype>(qsizetype(sizeof chunk),
@@ -330,8 +356,12 @@ void SingleInstance::Read(Peer* peer) {
     const ssize_t got = ::read(peer->fd, chunk, size_t(room));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    if (got <= 0 || mBuffered + got > kMaxBufferedBytes) {
-      Drop(peer);   // gone before the end of its request, or more than we hold for all peers
+    if (got == 0) {
+      ended = true;
+      break;
+    }
+    if (got < 0 || mBuffered + got > kMaxBufferedBytes) {
+      Drop(peer);   // a broken connection, or more than we hold for all peers
       return;
     }
     peer->buffer.append(chunk, got);
@@ -341,8 +371,8 @@ void SingleInstance::Read(Peer* peer) {
   bool complete = false;
   bool ok = false;
   const QStringList paths = Decode(peer->buffer, &complete, &ok);
-  if (!ok) {
-    Drop(peer);
+  if (!ok || (!complete && ended)) {
+    Drop(peer);   // malformed, or gone before the end of its request
     return;
   }
   if (!complete) return;
@@ -360,6 +390,27 @@ void SingleInstance::Drop(Peer* peer) {
   peer->notifier->deleteLater();
   ::close(peer->fd);
   delete peer;
+  RearmSweep();
+}
+
+void SingleInstance::RearmSweep() {
+  // Peers have bounds to keep; a copy holding the lock without its socket tries again.
+  const bool needed = !mPeers.isEmpty() || (!mSuspended && mLockFd >= 0 && mListenFd < 0);
+  if (!mSweep || needed == mSweep->isActive()) return;
+  if (needed) mSweep->start();
+  else mSweep->stop();
+}
+
+bool SingleInstance::NameIsOurs() const {
+  const QByteArray name = QFile::encodeName(SocketPath());
+  struct stat st {};
+  return mListenFd >= 0 && !name.isEmpty() && ::lstat(name.constData(), &st) == 0 &&
+         st.st_dev == mSocketDev && st.st_ino == mSocketIno;
+}
+
+void SingleInstance::CheckName() {
+  // Listening anew when the name was removed or taken.
+  if (!mSuspended && mLockFd >= 0 && !NameIsOurs()) Bind();
 }
 
 void SingleInstance::Sweep() {
@@ -368,10 +419,5 @@ void SingleInstance::Sweep() {
     if (peer->lastBytes.hasExpired(kPeerSilenceMs) || peer->since.hasExpired(kPeerLimitMs)) done << peer;
   for (Peer* peer : done) Drop(peer);
   // Listening anew when the socket could not be made, or its name was removed or taken.
-  if (mLockFd < 0) return;
-  const QByteArray name = QFile::encodeName(SocketPath());
-  struct stat st {};
-  if (mListenFd < 0 || name.isEmpty() || ::lstat(name.constData(), &st) != 0 ||
-      st.st_dev != mSocketDev || st.st_ino != mSocketIno)
-    Bind();
+  CheckName();
 }

@@ -3,7 +3,8 @@
 // for its whole life and listens on a local socket beside it; a later start hands its
 // documents to it and ends. Whether a copy runs is told by the lock alone: a copy that is slow
 // to answer is never taken over, while a socket left by a copy that died (and so freed the
-// lock) is.
+// lock) is. Where no lock can be had at all (something else stands at its place), the copy
+// that runs still listens, so that later starts hand over to it.
 //
 // Nothing that arrives on the socket is trusted: peers of another user are refused, and what
 // peers may hold is bounded (how many at once, bytes per peer and in all, how long one may stay
@@ -21,6 +22,7 @@
 
 #include <sys/types.h>
 
+class QFileSystemWatcher;
 class QSocketNotifier;
 class QTimer;
 
@@ -57,6 +59,9 @@ public:
   // be made.
   bool Listen();
   bool IsListening() const;
+  // Stops listening and drops every peer, but keeps the lock: while the program quits, a later
+  // start waits for it to end, and Listen takes up again when the quit is called off.
+  void Suspend();
   // Stops listening, drops every peer and frees the lock, so the next start runs on its own.
   void Close();
 
@@ -94,6 +99,9 @@ private:
   void Read(Peer* peer);
   void Drop(Peer* peer);
   void Sweep();
+  void RearmSweep();
+  bool NameIsOurs() const;
+  void CheckName();
 
   int mLockFd = -1;
   int mListenFd = -1;
@@ -101,7 +109,9 @@ private:
   dev_t mSocketDev = 0;
   ino_t mSocketIno = 0;
   QSocketNotifier* mListenNotifier = nullptr;
-  QTimer* mSweep = nullptr;
+  QTimer* mSweep = nullptr;   // runs only while there are peers, or the socket is to be made
+  QFileSystemWatcher* mFolderWatch = nullptr;
+  bool mSuspended = false;
   QList<Peer*> mPeers;
   qsizetype mBuffered = 0;
 };

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 // External linkage on purpose: frame names come from the dynamic symbol table.
@@ -24,6 +25,13 @@ namespace {
 int gItems = 0;
 int gItemsAtCrash = 0;
 bool* gCancel = nullptr;
+bool gSecondThrown = false;
+
+// Processes events until done() holds, for at most 10 s.
+void WaitFor(const std::function<bool()>& done) {
+  for (QDeadlineTimer deadline(10000); !done() && !deadline.hasExpired();)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 
 Task CountingBody() {
   for (int i = 0;; ++i) {
@@ -55,12 +63,18 @@ int RunChild(int argc, char** argv, const QByteArray& scenario) {
   winErr::SetShowHookForTesting([&](winErr* w) {
     Say("REPORT-BEGIN\n" + w->ErrorReport + "REPORT-END\n");
     if (winMain::existing()) {
-      QTest::qWait(100);
+      // Every event queued before the report (a slice of the run among them) has had its turn.
+      bool delivered = false;
+      QMetaObject::invokeMethod(qApp, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+      WaitFor([&] { return delivered; });
       Say(QString("items-after-crash=%1\n").arg(gItems - gItemsAtCrash));
     }
     // Later exceptions while the window is up must not open it again.
-    QTimer::singleShot(0, [] { throw std::runtime_error("second failure"); });
-    QTest::qWait(50);
+    QTimer::singleShot(0, [] {
+      gSecondThrown = true;
+      throw std::runtime_error("second failure");
+    });
+    WaitFor([] { return gSecondThrown; });
     w->radioAction(0)->click();
     w->btnOK_Action();
   });
@@ -92,10 +106,16 @@ int RunChild(int argc, char** argv, const QByteArray& scenario) {
     gCancel = &m->Cancel;
     m->Cancel = false;
     m->threadChangeDate.Run(&EndlessRun);
-    QTimer::singleShot(50, [] {
+    // Once the run is under way.
+    auto* poll = new QTimer(&app);
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+      if (gItems < 3) return;
+      poll->stop();
       gItemsAtCrash = gItems;
       DvCrashThrowFromEvent();
     });
+    poll->start();
   }
   QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });  // never hang the test
   return app.exec();

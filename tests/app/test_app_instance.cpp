@@ -2,8 +2,9 @@
 // to the running copy and ends with 0; the running copy opens them through the usual checks
 // and comes to the front. A socket left by a killed copy is taken over, and so is one that
 // answers nothing while no copy holds the lock; while a copy holds it, a later start waits for
-// its answer (through a slow first start) or gives up without a window of its own. Whatever
-// else arrives on the socket is dropped, and a flood of peers leaves the copy answering.
+// its answer (through a slow first start) or gives up without a window of its own; where no
+// lock can be had, the running copy still listens. Whatever else arrives on the socket is
+// dropped, and a flood of peers leaves the copy answering.
 #include "app/App.h"
 #include "app/SingleInstance.h"
 #include "mainwindow/winMain.h"
@@ -207,7 +208,13 @@ private slots:
     mMissing = mTree.Path("missing.dvs");
     QVERIFY(!SingleInstance::SocketPath().isEmpty());
   }
-  void cleanup() { QFile::remove(SingleInstance::SocketPath()); }
+  void cleanup() {
+    QFile::remove(SingleInstance::SocketPath());
+    // Whatever a test put at the lock's place.
+    const QString lock = SingleInstance::LockPath();
+    if (QFileInfo(lock).isDir() && !QFileInfo(lock).isSymLink()) QDir().rmdir(lock);
+    else QFile::remove(lock);
+  }
 
   void requestBytes_data();
   void requestBytes();
@@ -220,6 +227,8 @@ private slots:
   void slowFirstStartStillTakesDocuments();
   void floodLeavesTheCopyAnswering();
   void peersAreBounded();
+  void halfClosedRequestIsTaken();
+  void sweepsOnlyWhilePeersAreHeld();
   void outOfDescriptors();
 };
 
@@ -285,19 +294,29 @@ void TestAppInstance::requestsWithinBounds() {
   if (pathBytes <= SingleInstance::kMaxPathBytes) QCOMPARE(all, paths);
 }
 
+// What stands at the lock's place: nothing yet, or something no copy can lock (a folder, a
+// link that nothing may be written through).
 void TestAppInstance::handOver_data() {
   QTest::addColumn<bool>("staleSocket");
-  QTest::newRow("first copy") << false;
-  QTest::newRow("socket of a killed copy") << true;
+  QTest::addColumn<QString>("atLock");
+  QTest::newRow("first copy") << false << "";
+  QTest::newRow("socket of a killed copy") << true << "";
+  QTest::newRow("a folder at the lock's place") << false << "folder";
+  QTest::newRow("a link at the lock's place") << false << "link";
 }
 
 void TestAppInstance::handOver() {
   QFETCH(bool, staleSocket);
+  QFETCH(QString, atLock);
   const QString path = SingleInstance::SocketPath();
   if (staleSocket) {
     RawSocket(path, false);
     QVERIFY(QFile::exists(path));
   }
+  const QString lock = SingleInstance::LockPath();
+  const QString linked = mTree.Path("linked-lock");
+  if (atLock == "folder") QVERIFY(QDir().mkdir(lock));
+  if (atLock == "link") QVERIFY(QFile::link(linked, lock));
   QProcess first;
   startCopy(first, {});
   QString out;
@@ -321,6 +340,7 @@ void TestAppInstance::handOver() {
   startCopy(second, {"doc.dvs", "missing.dvs"});
   expectHandedOver(second);
   expectLoaded(first, out);
+  if (atLock == "link") QVERIFY(!QFileInfo::exists(linked));
 }
 
 void TestAppInstance::noAnswerStartsOnItsOwn() {
@@ -360,14 +380,18 @@ void TestAppInstance::lockedCopyIsNeverTakenOver() {
   QCOMPARE(InodeOf(path), socket);
 }
 
-// The first start registers the file type, and the desktop's cache program takes its time.
-// A start meanwhile hands its documents over while the first is still in its splash, and the
-// first opens them once it is up, those that came later within the queue's bound. A FIFO where
-// mimeapps.list belongs does not stop it either.
+// The first start registers the file type, and the desktop's cache program takes its time: it
+// ends only once the test is done with it (or after a minute). A start meanwhile hands its
+// documents over while the first is still in its splash, and the first opens them once it is
+// up, those that came later within the queue's bound. A FIFO where mimeapps.list belongs does
+// not stop it either.
 void TestAppInstance::slowFirstStartStillTakesDocuments() {
   TempTree home;   // a first start: no preferences yet
   const QString mark = home.Path("updating");
-  const QString tool = home.File("bin/update-mime-database", "#!/bin/sh\n: > '" + mark.toUtf8() + "'\nsleep 8\n");
+  const QString gate = home.File("gate", "");
+  const QString tool = home.File("bin/update-mime-database",
+                                 "#!/bin/sh\n: > '" + mark.toUtf8() + "'\n"
+                                 "i=0\nwhile [ -e '" + gate.toUtf8() + "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n");
   QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("PATH", home.Path("bin") + ":" + env.value("PATH"));
@@ -397,6 +421,7 @@ void TestAppInstance::slowFirstStartStillTakesDocuments() {
   QString out = QString::fromUtf8(first.readAllStandardOutput());
   QVERIFY2(!out.contains("READY"), "the hand-over waited for the cache program");
   QVERIFY(first.state() == QProcess::Running);
+  QVERIFY(QFile::remove(gate));
   expectLoaded(first, out, 1 + SingleInstance::kMaxPaths, true);
 }
 
@@ -445,6 +470,20 @@ void TestAppInstance::peersAreBounded() {
     QVERIFY(fds.last() >= 0);
     sent << 0;
   }
+  // The copy holds as many peers as the cap and closes the others at once.
+  int held = 0, closed = 0;
+  for (QDeadlineTimer taken(20000); closed < peers - SingleInstance::kMaxPeers && !taken.hasExpired();) {
+    QCoreApplication::processEvents();
+    held = closed = 0;
+    for (int fd : std::as_const(fds)) {
+      char byte;
+      const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+      if (got == 0) ++closed;
+      else if (got < 0 && errno == EAGAIN) ++held;
+    }
+  }
+  QCOMPARE(closed, peers - SingleInstance::kMaxPeers);
+  QCOMPARE(held, SingleInstance::kMaxPeers);
   // Each peer ends up either closed by the copy or with its whole part sent.
   QDeadlineTimer deadline(20000);
   for (bool busy = true; busy && !deadline.hasExpired();) {
@@ -466,7 +505,7 @@ void TestAppInstance::peersAreBounded() {
     return total;
   };
   while (unread() > 0 && !deadline.hasExpired()) QCoreApplication::processEvents();
-  int held = 0;
+  held = 0;
   for (int i = 0; i < peers; ++i) {
     char byte;
     if (sent[i] >= 0 && ::recv(fds[i], &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN) ++held;
@@ -479,6 +518,56 @@ void TestAppInstance::peersAreBounded() {
   QCOMPARE(handed, QStringList{"/a/doc.dvs"});
   server.Close();
   QVERIFY(!QFile::exists(path));
+}
+
+// In one process: a sender that writes a whole request and then closes its side for writing
+// (as nc -N does) still gets its answer, and the documents are taken.
+void TestAppInstance::halfClosedRequestIsTaken() {
+  SingleInstance server;
+  QVERIFY(server.Listen());
+  QStringList handed;
+  connect(&server, &SingleInstance::documentsHandedOver, [&](const QStringList& paths) { handed += paths; });
+  const int fd = RawPeer(SingleInstance::SocketPath());
+  QVERIFY(fd >= 0);
+  const QByteArray request = SingleInstance::Encode({"/a/doc.dvs", "/b/other.dvs"});
+  QCOMPARE(SendSome(fd, request, 0), request.size());
+  QCOMPARE(::shutdown(fd, SHUT_WR), 0);
+  QByteArray answer;
+  bool ended = false;
+  for (QDeadlineTimer deadline(20000); !ended && !deadline.hasExpired();) {
+    QCoreApplication::processEvents();
+    char buf[8];
+    const ssize_t got = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (got > 0) answer.append(buf, got);
+    ended = got == 0;
+  }
+  ::close(fd);
+  QCOMPARE(answer, QByteArray("OK\n"));
+  QCOMPARE(handed, (QStringList{"/a/doc.dvs", "/b/other.dvs"}));
+}
+
+// In one process: an idle copy has nothing to sweep, so it does not wake up; a peer starts the
+// sweep and its end stops it. Its socket's name is still looked after: once removed, the copy
+// listens anew.
+void TestAppInstance::sweepsOnlyWhilePeersAreHeld() {
+  SingleInstance server;
+  QVERIFY(server.Listen());
+  const QString path = SingleInstance::SocketPath();
+  const QList<QTimer*> timers = server.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+  QCOMPARE(timers.size(), 1);
+  QTimer* sweep = timers.first();
+  QVERIFY(!sweep->isActive());
+  const int fd = RawPeer(path);
+  QVERIFY(fd >= 0);
+  QTRY_VERIFY_WITH_TIMEOUT(sweep->isActive(), 20000);
+  ::close(fd);
+  QTRY_VERIFY_WITH_TIMEOUT(!sweep->isActive(), 20000);
+
+  QVERIFY(QFile::remove(path));
+  QTRY_VERIFY_WITH_TIMEOUT(InodeOf(path) != 0, 20000);
+  QVERIFY(server.IsListening());
+  QCOMPARE(Ask(path, {}), QByteArray("OK\n"));
+  QVERIFY(!sweep->isActive());
 }
 
 // In one process: peers arrive while no descriptor is left. Each is taken and closed at once

@@ -1,18 +1,29 @@
 // One quit sequence, with real message boxes in a child process whose preferences folder
 // cannot be made: Quit from another window's menu, Ctrl+Q and the main window's close box each
 // close every window, show "couldn't write preferences File" once, keep it up until it is
-// answered, then end the program with 0.
+// answered, then end the program with 0. A quit that a window refuses keeps the running
+// copy's lock all along, and the copy listens again.
 #include "app/App.h"
 #include "app/MenuBar1.h"
+#include "app/SingleInstance.h"
 #include "engine/FileTypes.h"
 #include "info/winHelp.h"
 #include "mainwindow/winMain.h"
+#include "platform/Seams.h"
+#include "support/TempTree.h"
+#include <QCloseEvent>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 #include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 void Say(const QString& text) {
@@ -64,6 +75,77 @@ int RunChild(int argc, char** argv, const QByteArray& how) {
   Say(QString("WINDOWS-OPEN %1\n").arg(w->isVisible() || winHelp::existing()));
   return code;
 }
+
+// A window that closes only when onClose agrees.
+class Refusing : public QWidget {
+public:
+  std::function<bool()> onClose;
+protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (onClose && !onClose()) event->ignore();
+    else event->accept();
+  }
+};
+
+// Whether a start could take the lock now; one that could keeps it, as another start would.
+int TakeLockAsAnotherStart() {
+  const int fd = ::open(QFile::encodeName(SingleInstance::LockPath()).constData(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+bool Connects(const QString& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const QByteArray p = QFile::encodeName(path);
+  memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+  const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+// The whole program (the running copy) quits while a window refuses to close; asked during the
+// quit, the lock is still taken, and once the quit is called off the copy listens. Then a quit
+// that nothing refuses ends it.
+int RunRefusing(int argc, char** argv) {
+  FileTypes1::Initialize();
+  App app(argc, argv);
+  Seams::Script script;
+  Seams::ScriptGuard guard(script);
+  Refusing refusing;
+  bool refuse = true;
+  int otherLock = -1;
+  refusing.onClose = [&] {
+    if (!refuse) return true;
+    refuse = false;
+    otherLock = TakeLockAsAnotherStart();
+    Say(otherLock >= 0 ? "LOCK FREE\n" : "LOCK HELD\n");
+    // After the quit has seen the refusal.
+    QTimer::singleShot(0, [&] {
+      Say(QString("LISTENING %1\n").arg(Connects(SingleInstance::SocketPath())));
+      if (otherLock >= 0) ::close(otherLock);
+      app.Quit();
+    });
+    return false;
+  };
+  bool started = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    winMain* w = winMain::existing();
+    if (started || !w || !w->isVisible()) return;
+    started = true;
+    refusing.show();
+    app.Quit();
+  });
+  poll.start();
+  QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });  // never hang the test
+  const int code = app.Run({});
+  for (const Seams::MsgBoxCall& box : std::as_const(script.msgBoxes)) Say("BOX " + box.text + "\n");
+  return code;
+}
 }  // namespace
 
 class TestAppQuit : public QObject {
@@ -71,6 +153,7 @@ class TestAppQuit : public QObject {
 private slots:
   void quit_data();
   void quit();
+  void refusedQuitKeepsTheLock();
 };
 
 void TestAppQuit::quit_data() {
@@ -99,7 +182,24 @@ void TestAppQuit::quit() {
   QCOMPARE(out, QString("BOX couldn't write preferences File\nSTILL-UP\nWINDOWS-OPEN 0\n"));
 }
 
+void TestAppQuit::refusedQuitKeepsTheLock() {
+  TempTree home;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_CONFIG_HOME", home.Folder("config"));
+  env.insert("XDG_DATA_HOME", home.Folder("data"));
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(), {"--refuse-child"});
+  QVERIFY(child.waitForFinished(30000));
+  const QString out = QString::fromUtf8(child.readAllStandardOutput());
+  QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+  QVERIFY2(child.exitCode() == 0, qPrintable(out));
+  QCOMPARE(out, QString("LOCK HELD\nLISTENING 1\n"));
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && QByteArray(argv[1]) == "--refuse-child") return RunRefusing(argc, argv);
   if (argc >= 3 && QByteArray(argv[1]) == "--quit-child") return RunChild(argc, argv, argv[2]);
   QCoreApplication app(argc, argv);
   TestAppQuit test;
