@@ -265,6 +265,7 @@ struct Turn {
 
 // Reads the item for its turn: afresh, or for the kinds with a reference date as the reference
 // pass read it a moment ago (an item that could not be read then takes no part and fails now).
+// Either way each write checks, through the folder it writes in, that the item is the one read.
 bool ReadForTurn(FolderItem& item, RunKind kind, Run& run, Turn& turn) {
   if (kind == RunKind::UpDateAll || kind == RunKind::BackDateAll) {
     if (run.reference && item.Exists()) return true;
