@@ -31,12 +31,25 @@ namespace {
 struct FolderMark {
   FolderId id;
   std::atomic<quint32> refs{1};
+  // Which read it was, never 0: a freed mark's memory may be taken by the next one, its number
+  // is not. It fills what would be padding; four billion reads are more than a session makes.
+  quint32 serial = 0;
 };
+
+static_assert(sizeof(FolderMark) == 24, "the number must not make every mark larger");
+
+std::atomic<quint32> gLastSerial{0};
+
+quint32 NextSerial() {
+  quint32 serial = gLastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+  while (serial == 0) serial = gLastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+  return serial;
+}
 
 class MarkRef {
 public:
   MarkRef() = default;
-  explicit MarkRef(const FolderId& id) : p(new FolderMark{id}) {}
+  explicit MarkRef(const FolderId& id) : p(new FolderMark{id, {1}, NextSerial()}) {}
   MarkRef(const MarkRef& o) noexcept : p(o.p) {
     if (p) p->refs.fetch_add(1, std::memory_order_relaxed);
   }
@@ -48,6 +61,7 @@ public:
     if (p && p->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p;
   }
   const FolderId* get() const { return p ? &p->id : nullptr; }
+  quint32 serial() const { return p ? p->serial : 0; }
   explicit operator bool() const { return p != nullptr; }
 
 private:
@@ -750,6 +764,7 @@ bool FolderItem::ReadStatus(FolderAccess& access) {
 }
 
 const FolderId* FolderItem::Listing() const { return impl().folder.get(); }
+quint32 FolderItem::ListingSerial() const { return impl().folder.serial(); }
 
 bool FolderItem::HasOtherNames() const {
   Impl& i = impl();

@@ -128,6 +128,9 @@ public:
   // distinct names, share the same object; null when no read recorded one), and whether the
   // file has other names (hard links) as its last reading found.
   const FolderId* Listing() const;
+  // Which read that was, by its number in the count of reads (0 when none): unlike an address,
+  // never that of another read whose memory was freed and taken again.
+  quint32 ListingSerial() const;
   bool HasOtherNames() const;
 
   // Why the item cannot keep a creation date, as far as its last reading tells: a link, an item
