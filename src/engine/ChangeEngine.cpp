@@ -183,6 +183,19 @@ bool WriteInOrder(ItemWriter& w, FolderItem& item, bool creation, bool modificat
   return true;
 }
 
+// Runs the given writes of the item through one writer. True when they were all written, or when
+// one was refused because, as the file system tells only when asked to keep one, the item keeps
+// no creation date and was put back as it was: *cannot then says why, and the caller writes what
+// the item can take. False when the item failed; the writes' error says why.
+template <typename Writes>
+bool TryWrites(FolderItem& item, FolderAccess& access, const WriteObserver& observer,
+               QString* cannot, Writes writes) {
+  ItemWriter w(item, access, observer);
+  if (writes(w)) return true;
+  *cannot = item.CannotKeepCreationDate();
+  return !cannot->isEmpty() && w.PutBack();
+}
+
 void Note(QList<ItemFailure>& list, const FolderItem& item, const QString& reason) {
   if (list.size() < Result::MaxListedFailures) list.append({item.AbsolutePath(), reason});
 }
@@ -215,16 +228,14 @@ Outcome WriteDates(FolderItem& item, FolderAccess& access, bool creation, bool m
                    const WriteObserver& observer) {
   QString cannot = item.CannotKeepCreationDate();
   if (cannot.isEmpty()) {
-    ItemWriter w(item, access, observer);
     QString why;
-    if (WriteInOrder(w, item, creation, modification, newCreation, newModification, &why))
-      return Outcome::Changed;
-    // A file system may tell only when asked to keep one that it keeps no creation date.
-    cannot = item.CannotKeepCreationDate();
-    if (cannot.isEmpty() || !w.PutBack()) {
+    if (!TryWrites(item, access, observer, &cannot, [&](ItemWriter& w) {
+          return WriteInOrder(w, item, creation, modification, newCreation, newModification, &why);
+        })) {
       if (error) *error = why;
       return Outcome::Failed;
     }
+    if (cannot.isEmpty()) return Outcome::Changed;
   }
   // No creation date to keep in order: the modification date asked for is written all the same.
   if (modification) {
@@ -265,6 +276,7 @@ struct Turn {
 
 // Reads the item for its turn: afresh, or for the kinds with a reference date as the reference
 // pass read it a moment ago (an item that could not be read then takes no part and fails now).
+// Either way each write checks, through the folder it writes in, that the item is the one read.
 bool ReadForTurn(FolderItem& item, RunKind kind, Run& run, Turn& turn) {
   if (kind == RunKind::UpDateAll || kind == RunKind::BackDateAll) {
     if (run.reference && item.Exists()) return true;
@@ -336,16 +348,11 @@ void BackDateAllTurn(FolderItem& item, Run& run, Turn& turn) {
   const Date& reference = *run.reference;
   const bool lower = item.CreationDate() > reference;
   QString cannot = item.CannotKeepCreationDate();
-  if (lower && cannot.isEmpty()) {
-    ItemWriter w(item, run.access, run.observer);
-    if (!w.Set(true, reference, &turn.reason)) {
-      // A file system may tell only when asked to keep one that it keeps no creation date.
-      cannot = item.CannotKeepCreationDate();
-      if (cannot.isEmpty() || !w.PutBack()) {
-        turn.outcome = Outcome::Failed;
-        return;
-      }
-    }
+  if (lower && cannot.isEmpty() &&
+      !TryWrites(item, run.access, run.observer, &cannot,
+                 [&](ItemWriter& w) { return w.Set(true, reference, &turn.reason); })) {
+    turn.outcome = Outcome::Failed;
+    return;
   }
   if (!ItemWriter(item, run.access, run.observer).Set(false, reference, &turn.reason)) {
     turn.outcome = Outcome::Failed;

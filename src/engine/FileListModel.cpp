@@ -155,9 +155,9 @@ bool FileListModel::CreationUnreadShared(int row) const {
 }
 
 qint64 FileListModel::ListingKey(const FolderItem& item) {
-  const FolderId* listing = item.Listing();
-  if (!listing || item.HasOtherNames()) return 0;
-  return qint64(reinterpret_cast<quintptr>(listing));
+  const quint32 serial = item.ListingSerial();
+  if (serial == 0 || item.HasOtherNames()) return 0;
+  return qint64(serial);
 }
 
 void FileListModel::NoteListing(const FolderItem& item, qint64 key) {

@@ -126,10 +126,11 @@ private:
     // ListingKey of its item.
     mutable bool createdKnown = true;
   };
-  // Which listing found an item, as a number (the address of what the item keeps of it, which
-  // lives as long as a row holds the item), or 0 for an item that other rows may list whatever
-  // the reads were: one no listing found, or a file with other names. A folder listed by more
-  // than one read (or an item dropped again, or with its folder) makes its listings shared.
+  // Which listing found an item, as the number the read gave it (never given to another read,
+  // even once the rows of this one are removed and freed), or 0 for an item that other rows may
+  // list whatever the reads were: one no listing found, or a file with other names. A folder
+  // listed by more than one read (or an item dropped again, or with its folder) makes its
+  // listings shared.
   static qint64 ListingKey(const FolderItem& item);
   void NoteListing(const FolderItem& item, qint64 key);
   // The first listing of each folder.

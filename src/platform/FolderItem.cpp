@@ -31,12 +31,25 @@ namespace {
 struct FolderMark {
   FolderId id;
   std::atomic<quint32> refs{1};
+  // Which read it was, never 0: a freed mark's memory may be taken by the next one, its number
+  // is not. It fills what would be padding; four billion reads are more than a session makes.
+  quint32 serial = 0;
 };
+
+static_assert(sizeof(FolderMark) == 24, "the number must not make every mark larger");
+
+std::atomic<quint32> gLastSerial{0};
+
+quint32 NextSerial() {
+  quint32 serial = gLastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+  while (serial == 0) serial = gLastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+  return serial;
+}
 
 class MarkRef {
 public:
   MarkRef() = default;
-  explicit MarkRef(const FolderId& id) : p(new FolderMark{id}) {}
+  explicit MarkRef(const FolderId& id) : p(new FolderMark{id, {1}, NextSerial()}) {}
   MarkRef(const MarkRef& o) noexcept : p(o.p) {
     if (p) p->refs.fetch_add(1, std::memory_order_relaxed);
   }
@@ -48,6 +61,7 @@ public:
     if (p && p->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p;
   }
   const FolderId* get() const { return p ? &p->id : nullptr; }
+  quint32 serial() const { return p ? p->serial : 0; }
   explicit operator bool() const { return p != nullptr; }
 
 private:
@@ -141,6 +155,10 @@ struct FolderItem::Impl {
     selfListed = listing;
     return true;
   }
+  // Before a write through dirFd, its folder's descriptor: whether the item is still the folder
+  // recorded as this one's own (an item without one, a file, always is); else *why says what is
+  // there now.
+  bool stillSelf(FolderAccess& folders, int dirFd, QString* why) const;
   void ensureXattr();
   void readXattrIn(int dirFd, QByteArrayView dirPath, const char* at);
   void ensureListing();
@@ -364,6 +382,33 @@ void FolderItem::Impl::readStat(int dirFd, const char* at, FolderId* found) {
     err = errno;
   }
   if (err != ENOENT && err != ENOTDIR) setStatError(systemError(err));
+}
+
+bool FolderItem::Impl::stillSelf(FolderAccess& folders, int dirFd, QString* why) const {
+  const FolderId* known = selfId();
+  if (!known) return true;
+  const char* at = nameAt();
+  FolderId now;
+  bool link = false;
+  struct statx stx {};
+  if (statx(dirFd, at, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &stx) == 0) {
+    link = S_ISLNK(stx.stx_mode);
+    now = {quint64(makedev(stx.stx_dev_major, stx.stx_dev_minor)), stx.stx_ino};
+  } else {
+    struct stat st {};
+    // Gone: the write says so.
+    if (errno != ENOSYS || ::fstatat(dirFd, at, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    link = S_ISLNK(st.st_mode);
+    now = {quint64(st.st_dev), quint64(st.st_ino)};
+  }
+  if (link) {
+    *why = FolderAccess::ReplacedByLinkText();
+    return false;
+  }
+  if (now == *known) return true;
+  *why = FolderAccess::ReplacedByFolderText();
+  folders.NoteReplaced(native);
+  return false;
 }
 
 void FolderItem::Impl::ensureXattr() {
@@ -592,7 +637,10 @@ bool FolderItem::SetModificationDate(const Date& date, QString* error, FolderAcc
   FolderAccess& folders = access ? *access : own;
   QString why;
   const int dir = folders.Checked(i.parentPath(), &why, i.folder.get(), nullptr);
-  if (dir < 0) { setError(error, why); return false; }
+  if (dir < 0 || !i.stillSelf(folders, dir, &why)) {
+    setError(error, why);
+    return false;
+  }
   const qint64 t = date.ToUnixTime();
   struct timespec ts[2];
   ts[0].tv_sec = 0;
@@ -618,7 +666,10 @@ bool FolderItem::SetCreationDate(const Date& date, QString* error, FolderAccess*
   QString why;
   const QByteArrayView parent = i.parentPath();
   const int dir = folders.Checked(parent, &why, i.folder.get(), nullptr);
-  if (dir < 0) { setError(error, why); return false; }
+  if (dir < 0 || !i.stillSelf(folders, dir, &why)) {
+    setError(error, why);
+    return false;
+  }
   const qint64 t = date.ToUnixTime();
   char value[24];   // decimal, no terminating NUL
   const size_t length = size_t(std::to_chars(value, value + sizeof value, t).ptr - value);
@@ -675,6 +726,7 @@ bool FolderItem::Reread(FolderAccess& access, QString* error) {
       // Another folder was moved in under its name; the one listed is elsewhere now.
       i.exists = false;
       i.setStatError(FolderAccess::ReplacedByFolderText());
+      access.NoteReplaced(i.native);
     }
     if (!i.exists)
       why = i.statError().isEmpty() ? QStringLiteral("The item no longer exists.") : i.statError();
@@ -712,6 +764,7 @@ bool FolderItem::ReadStatus(FolderAccess& access) {
 }
 
 const FolderId* FolderItem::Listing() const { return impl().folder.get(); }
+quint32 FolderItem::ListingSerial() const { return impl().folder.serial(); }
 
 bool FolderItem::HasOtherNames() const {
   Impl& i = impl();
@@ -749,6 +802,7 @@ bool FolderItem::ReadListing(FolderAccess& access, QString* error, bool status) 
     i.setListError(why);
   } else if (!i.sameSelf(found, true)) {
     i.setListError(FolderAccess::ReplacedByFolderText());
+    access.NoteReplaced(i.native);
   } else {
     const int fd = ::openat(self, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) i.setListError(systemError(errno));
@@ -782,6 +836,7 @@ int FolderAccess::Checked(QByteArrayView path, QString* error, const FolderId* e
   const Open& open = mOpen.back();
   if (expected && *expected != open.id) {
     if (error) *error = ReplacedByFolderText();
+    NoteReplaced(path);
     return -1;
   }
   if (found) *found = open.id;
@@ -800,7 +855,11 @@ bool FolderAccess::OpenNew(QByteArrayView path, QString* error) {
   struct stat st {};
   if (!fd || ::fstat(fd.get(), &st) != 0) {
     const int err = errno;
-    if (error) *error = err == ELOOP ? ReplacedByLinkText() : systemError(err);
+    // Several levels are opened in one step: a folder the newcomer lacks is no reason of its own.
+    if (error)
+      *error = UnderReplaced(path) ? ReplacedByFolderText()
+               : err == ELOOP      ? ReplacedByLinkText()
+                                   : systemError(err);
     return false;
   }
   // A deep tree keeps only its deepest folders open, far from the descriptor limit.
@@ -808,6 +867,18 @@ bool FolderAccess::OpenNew(QByteArrayView path, QString* error) {
   if (mOpen.size() >= MaxOpen) mOpen.erase(mOpen.begin());
   mOpen.push_back({path.toByteArray(), std::move(fd), {quint64(st.st_dev), quint64(st.st_ino)}});
   return true;
+}
+
+void FolderAccess::NoteReplaced(QByteArrayView path) {
+  if (!UnderReplaced(path)) mReplaced.insert(path.toByteArray());
+}
+
+bool FolderAccess::UnderReplaced(QByteArrayView path) const {
+  if (mReplaced.isEmpty()) return false;
+  // The path and each folder above it.
+  for (qsizetype end = path.size(); end > 0; end = path.first(end).lastIndexOf('/'))
+    if (mReplaced.contains(QByteArray::fromRawData(path.data(), end))) return true;
+  return false;
 }
 
 FolderItem FolderItem::InRealFolder(const FolderItem& item) {

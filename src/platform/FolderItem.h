@@ -12,12 +12,14 @@
 // Dates are written, and a run reads them, through a descriptor of the item's folder opened
 // without following a link on any component (FolderAccess), so a folder swapped for a link is a
 // failure, never a write somewhere else. The read that lists an item records its folder's device
-// and inode (and a folder's own): a folder swapped for another real folder is a failure too.
+// and inode (and a folder's own): a folder swapped for another real folder is a failure too,
+// whether it holds the item or is the item written.
 #include "platform/Date.h"
 #include "platform/UniqueFd.h"
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHashFunctions>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -54,7 +56,12 @@ private:
   // Folder, refused with ReplacedByFolderText when the folder is not the one expected; found,
   // when given, tells which folder it is.
   int Checked(QByteArrayView path, QString* error, const FolderId* expected, FolderId* found);
-  bool OpenNew(QByteArrayView path, QString* error);   // pushed onto mOpen
+  // Pushed onto mOpen. A folder that cannot be opened below one found replaced says so, not
+  // why the newcomer lacks it.
+  bool OpenNew(QByteArrayView path, QString* error);
+  // The path led to another folder than the one listed there.
+  void NoteReplaced(QByteArrayView path);
+  bool UnderReplaced(QByteArrayView path) const;
 
   struct Open {
     QByteArray path;
@@ -62,6 +69,7 @@ private:
     FolderId id;
   };
   std::vector<Open> mOpen;   // each one an ancestor of the next
+  QSet<QByteArray> mReplaced;   // the highest such paths only
 };
 
 class FolderItem {
@@ -106,9 +114,11 @@ public:
   // cannot be reached that way.
   bool UnixCreationDate(FolderAccess& access, qint64* created);
   // Write through the folder's descriptor (access's, or one opened for this call), then verify
-  // by reading back. On failure returns false and sets *error to the system's message, a plain
-  // reason (a folder replaced by a link, an item that cannot keep a creation date) or a message
-  // that the value read back differs.
+  // by reading back. A folder is first looked at through that descriptor: when it is not the
+  // folder recorded as this one's own, or a link, nothing is written. On failure returns false
+  // and sets *error to the system's message, a plain reason (a folder replaced by a link or by
+  // another folder, an item that cannot keep a creation date) or a message that the value read
+  // back differs.
   bool SetCreationDate(const Date& date, QString* error = nullptr, FolderAccess* access = nullptr);
   bool SetModificationDate(const Date& date, QString* error = nullptr,
                            FolderAccess* access = nullptr);
@@ -118,6 +128,9 @@ public:
   // distinct names, share the same object; null when no read recorded one), and whether the
   // file has other names (hard links) as its last reading found.
   const FolderId* Listing() const;
+  // Which read that was, by its number in the count of reads (0 when none): unlike an address,
+  // never that of another read whose memory was freed and taken again.
+  quint32 ListingSerial() const;
   bool HasOtherNames() const;
 
   // Why the item cannot keep a creation date, as far as its last reading tells: a link, an item

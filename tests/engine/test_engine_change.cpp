@@ -631,32 +631,41 @@ private slots:
 
   // A listed folder moved away and another real folder moved in under its name, before the run
   // or during it: neither the folder nor anything in it is written, each fails with a plain
-  // reason, and the run goes on with the rest.
+  // reason, and the run goes on with the rest. The kinds that write one date to every item
+  // write the folder itself without reading it again: the write must see the newcomer too.
   void folderReplacedByAnotherFolder_data() {
     QTest::addColumn<RunKind>("kind");
     QTest::addColumn<int>("swapAfter");   // writes before the swap; 0 swaps before the run
     QTest::addColumn<int>("failed");
-    QTest::newRow("Go, between the read and Go") << RunKind::Apply << 0 << 31;
-    QTest::newRow("Go, after 20 writes") << RunKind::Apply << 20 << 31;
-    QTest::newRow("UpDateAll") << RunKind::UpDateAll << 0 << 31;
-    QTest::newRow("folders to newest") << RunKind::FoldersToNewest << 0 << 1;
+    QTest::addColumn<QString>("in");      // where in the listed folder its files are
+    QTest::newRow("Go, between the read and Go") << RunKind::Apply << 0 << 31 << "";
+    QTest::newRow("Go, after 20 writes") << RunKind::Apply << 20 << 31 << "";
+    QTest::newRow("UpDateAll") << RunKind::UpDateAll << 0 << 31 << "";
+    QTest::newRow("UpDateAll, after the first write") << RunKind::UpDateAll << 1 << 31 << "";
+    QTest::newRow("BackDateAll, after the first write") << RunKind::BackDateAll << 1 << 31 << "";
+    QTest::newRow("folders to newest") << RunKind::FoldersToNewest << 0 << 1 << "";
+    // The newcomer has no such subfolder: its items are not "not found", their folder is gone.
+    QTest::newRow("Go, in a subfolder the newcomer lacks") << RunKind::Apply << 0 << 32 << "/sub";
   }
   void folderReplacedByAnotherFolder() {
     QFETCH(RunKind, kind);
     QFETCH(int, swapAfter);
     QFETCH(int, failed);
+    QFETCH(QString, in);
     const QString t = NewPath(), b = t + "/b", outside = t + ".outside";
     QStringList names;
     for (int i = 0; i < 30; ++i) names << QStringLiteral("f%1").arg(i, 2, 10, QChar('0'));
-    for (const QString& folder : {t + "/a", b, outside}) QVERIFY(QDir().mkpath(folder));
+    for (const QString& folder : {t + "/a", b + in, outside}) QVERIFY(QDir().mkpath(folder));
     for (int i = 0; i < 20; ++i) MakeFile(t + "/a/" + names[i], At(2003, 1, 1), At(2004, 1, 1));
-    for (const QString& folder : {b, outside})
+    for (const QString& folder : {b + in, outside})
       for (const QString& name : names) MakeFile(folder + "/" + name, At(2003, 1, 1), At(2004, 1, 1));
-    SetDates(b, At(2000, 1, 1), At(2000, 1, 1));
-    SetDates(outside, At(2000, 1, 1), At(2000, 1, 1));
+    if (!in.isEmpty()) SetDates(b + in, At(2000, 1, 1), At(2000, 1, 1));
+    // b's date is the oldest listed one, and its creation date is later: back-dating writes both.
+    SetDates(b, At(2001, 1, 1), At(2000, 1, 1));
+    SetDates(outside, At(1999, 9, 9), At(1999, 9, 9));
     FakeHost host;
     host.rows = ReadDrop(t);
-    QCOMPARE(host.rows.size(), 53);
+    QCOMPARE(host.rows.size(), in.isEmpty() ? 53 : 54);
 
     const auto swap = [&] {
       QVERIFY(QDir(t).rename("b", "b.real"));
@@ -676,9 +685,15 @@ private slots:
       QCOMPARE(f.reason, QStringLiteral("a folder on its path was replaced by another folder"));
     }
     // Neither the newcomer nor the listed folder, now elsewhere, took a date.
-    for (const QString& folder : {b, t + "/b.real"}) {
-      QCOMPARE(Sql(M(folder)), Sql(At(2000, 1, 1)));
-      QCOMPARE(Sql(C(folder)), Sql(At(2000, 1, 1)));
+    QCOMPARE(Sql(M(b)), Sql(At(1999, 9, 9)));
+    QCOMPARE(Sql(C(b)), Sql(At(1999, 9, 9)));
+    QCOMPARE(Sql(M(t + "/b.real")), Sql(At(2000, 1, 1)));
+    QCOMPARE(Sql(C(t + "/b.real")), Sql(At(2001, 1, 1)));
+    if (!in.isEmpty()) {
+      QCOMPARE(Sql(M(t + "/b.real" + in)), Sql(At(2000, 1, 1)));
+      QCOMPARE(Sql(C(t + "/b.real" + in)), Sql(At(2000, 1, 1)));
+    }
+    for (const QString& folder : {b, t + "/b.real" + in}) {
       for (const QString& name : names) {
         QCOMPARE(Sql(M(folder + "/" + name)), Sql(At(2004, 1, 1)));
         QCOMPARE(Sql(C(folder + "/" + name)), Sql(At(2003, 1, 1)));

@@ -235,24 +235,29 @@ private slots:
     QVERIFY_THROWS_EXCEPTION(OutOfBoundsException, model.SetDates({{9, 0, 0}}));
   }
 
-  // The date cells' text is the SQL date-time text at the ends of the range too.
   // The rows whose unread creation date a run reads before its first write: those whose item
   // another row may list as well, found from the reads alone.
   void creationUnreadShared_data() {
+    QTest::addColumn<QStringList>("removed");  // read, then every row removed and let go of
     QTest::addColumn<QStringList>("drops");
     QTest::addColumn<QStringList>("shared");   // "path of the row's item" for each shared row
-    QTest::newRow("one read") << QStringList{"d"} << QStringList{};
+    const QStringList twice = {"d", "d/f", "d/g", "d/sub", "d/sub/h", "d", "d/f", "d/g", "d/sub", "d/sub/h"};
+    QTest::newRow("one read") << QStringList{} << QStringList{"d"} << QStringList{};
     // Dropped from one folder: either might be the other.
     QTest::newRow("two folders side by side")
-        << QStringList{"d", "e"} << QStringList{"d", "e", "e/linked", "e/x"};
-    QTest::newRow("a folder read twice")
-        << QStringList{"d", "d"}
-        << QStringList{"d", "d/f", "d/g", "d/sub", "d/sub/h", "d", "d/f", "d/g", "d/sub", "d/sub/h"};
+        << QStringList{} << QStringList{"d", "e"} << QStringList{"d", "e", "e/linked", "e/x"};
+    QTest::newRow("a folder read twice") << QStringList{} << QStringList{"d", "d"} << twice;
     QTest::newRow("a file dropped with its folder")
-        << QStringList{"d", "d/sub/h"} << QStringList{"d/sub/h", "d/sub/h"};
-    QTest::newRow("a file with another name") << QStringList{"e"} << QStringList{"e/linked", "e/x"};
+        << QStringList{} << QStringList{"d", "d/sub/h"} << QStringList{"d/sub/h", "d/sub/h"};
+    QTest::newRow("a file with another name")
+        << QStringList{} << QStringList{"e"} << QStringList{"e/linked", "e/x"};
+    // What the removed read kept of its folder is freed, and its memory may be taken by the
+    // new reads: a read is told from another all the same.
+    QTest::newRow("a folder read twice after every row was removed")
+        << QStringList{"d/f"} << QStringList{"d", "d"} << twice;
   }
   void creationUnreadShared() {
+    QFETCH(QStringList, removed);
     QFETCH(QStringList, drops);
     QFETCH(QStringList, shared);
     TempTree t;
@@ -260,18 +265,25 @@ private slots:
     QVERIFY(::link(QFile::encodeName(t.Path("e/x")).constData(),
                    QFile::encodeName(t.Path("e/linked")).constData()) == 0);
     CheckedModel model;
-    for (const QString& drop : drops) ReadDrop(model, t.Path(drop));
-    QStringList found;
-    for (int r = 0; r < model.ListCount(); ++r)
-      if (model.CreationUnreadShared(r)) found << model.RowTag(r).AbsolutePath().mid(t.Root().size() + 1);
-    QCOMPARE(found, shared);
-    // Read once, a row's creation date is no longer unread.
-    if (model.ListCount() > 0) {
-      model.Cell(model.LastIndex(), FileListModel::CreatedColumn);
-      QVERIFY(!model.CreationUnreadShared(model.LastIndex()));
+    // Whether freed memory is taken again is up to the allocator: a few rounds.
+    for (int round = 0; round < (removed.isEmpty() ? 1 : 3); ++round) {
+      for (const QString& drop : removed) ReadDrop(model, t.Path(drop));
+      model.RemoveBlocks({{0, model.LastIndex()}});
+      QCoreApplication::processEvents();   // the removed rows are let go of
+      for (const QString& drop : drops) ReadDrop(model, t.Path(drop));
+      QStringList found;
+      for (int r = 0; r < model.ListCount(); ++r)
+        if (model.CreationUnreadShared(r)) found << model.RowTag(r).AbsolutePath().mid(t.Root().size() + 1);
+      QCOMPARE(found, shared);
+      // Read once, a row's creation date is no longer unread.
+      if (model.ListCount() > 0) {
+        model.Cell(model.LastIndex(), FileListModel::CreatedColumn);
+        QVERIFY(!model.CreationUnreadShared(model.LastIndex()));
+      }
     }
   }
 
+  // The date cells' text is the SQL date-time text at the ends of the range too.
   void dateText_data() {
     QTest::addColumn<QList<int>>("fields");
     QTest::newRow("epoch") << QList<int>{1904, 1, 1, 0, 0, 0};

@@ -314,18 +314,25 @@ private slots:
   }
 
   // Reads and writes reach an item only through the folders it was listed in, whichever of
-  // the kernel's calls are there.
-  void folderSwappedForALink_data() {
+  // the kernel's calls are there. A listed folder swapped for a link, or moved away with another
+  // real folder moved in under its name: the items listed in it are not reached through the
+  // newcomer, by any call, and the folder's own item is not the newcomer either. A run that
+  // holds the listed folder open keeps reaching it.
+  void folderSwapped_data() {
+    QTest::addColumn<bool>("link");   // the newcomer: a link, or another folder
     QTest::addColumn<bool>("openat2");
     QTest::addColumn<bool>("xattrAt");
     QTest::addColumn<bool>("procFd");
-    QTest::newRow("every call") << true << true << true;
-    QTest::newRow("no openat2") << false << true << true;
-    QTest::newRow("no xattr calls by folder") << true << false << true;
-    QTest::newRow("no /proc either") << true << false << false;
-    QTest::newRow("none") << false << false << false;
+    QTest::newRow("link, every call") << true << true << true << true;
+    QTest::newRow("link, no openat2") << true << false << true << true;
+    QTest::newRow("link, no xattr calls by folder") << true << true << false << true;
+    QTest::newRow("link, no /proc either") << true << true << false << false;
+    QTest::newRow("link, none") << true << false << false << false;
+    QTest::newRow("folder, openat2") << false << true << true << true;
+    QTest::newRow("folder, component by component") << false << false << true << true;
   }
-  void folderSwappedForALink() {
+  void folderSwapped() {
+    QFETCH(bool, link);
     QFETCH(bool, openat2);
     QFETCH(bool, xattrAt);
     QFETCH(bool, procFd);
@@ -335,63 +342,7 @@ private slots:
     t.File("outside/f", "x");
     QVERIFY(t.SetModified("outside/f", 1000000000));
     const Date when = Date::FromFields(2005, 5, 5, 5, 5, 5);
-    const QString replaced = FolderAccess::ReplacedByLinkText();
-
-    FolderAccess held;
-    FolderItem f(t.Path("t/a/f"));
-    FolderItem a(t.Path("t/a"));
-    QString error;
-    QVERIFY2(f.Reread(held, &error), qPrintable(error));
-    QVERIFY(a.Reread(held) && a.Directory());
-    QVERIFY2(f.SetCreationDate(when, &error, &held), qPrintable(error));
-    QCOMPARE(FolderItem(t.Path("t/a/f")).CreationDate().SQLDateTime(), when.SQLDateTime());
-
-    QVERIFY(QDir(t.Path("t")).rename("a", "a.real"));
-    t.Link("t/a", t.Path("outside"));
-
-    // A new run: the folder is not entered, by any call.
-    FolderAccess fresh;
-    QVERIFY(!f.Reread(fresh, &error));
-    QCOMPARE(error, replaced);
-    QVERIFY(!f.SetModificationDate(when, &error, &fresh));
-    QCOMPARE(error, replaced);
-    QVERIFY(!f.SetCreationDate(when, &error));
-    QCOMPARE(error, replaced);
-    // The listed folder itself is a link now.
-    QVERIFY(!a.Reread(fresh, &error));
-    QCOMPARE(error, replaced);
-
-    // A run that holds the folder already keeps reaching the folder it listed, or refuses.
-    QVERIFY2(f.SetModificationDate(when, &error, &held), qPrintable(error));
-    QCOMPARE(lstatMtime(t.Path("t/a.real/f")), when.ToUnixTime());
-    const bool reached = f.SetCreationDate(Date::FromFields(2004, 4, 4), &error, &held);
-    QCOMPARE(reached, xattrAt || procFd);
-    if (!reached) QCOMPARE(error, replaced);
-
-    // Nothing outside changed.
-    FolderItemSeams::SetKernelCalls(true, true, true);
-    QCOMPARE(lstatMtime(t.Path("outside/f")), qint64(1000000000));
-    char buf[32];
-    QVERIFY(::getxattr(QFile::encodeName(t.Path("outside/f")).constData(), FolderItem::CreationDateAttribute, buf, sizeof buf) < 0);
-  }
-
-  // A listed folder moved away and another real folder moved in under its name: the items
-  // listed in it are not reached through the newcomer, by any call, and the folder's own item
-  // is not the newcomer either. A run that holds the listed folder open keeps reaching it.
-  void folderSwappedForAnotherFolder_data() {
-    QTest::addColumn<bool>("openat2");
-    QTest::newRow("openat2") << true;
-    QTest::newRow("component by component") << false;
-  }
-  void folderSwappedForAnotherFolder() {
-    QFETCH(bool, openat2);
-    FolderItemSeams::SetKernelCalls(openat2, true, true);
-    TempTree t;
-    t.File("t/a/f", "x");
-    t.File("outside/f", "x");
-    QVERIFY(t.SetModified("outside/f", 1000000000));
-    const Date when = Date::FromFields(2005, 5, 5, 5, 5, 5);
-    const QString replaced = FolderAccess::ReplacedByFolderText();
+    const QString replaced = link ? FolderAccess::ReplacedByLinkText() : FolderAccess::ReplacedByFolderText();
 
     // Listed as the intake lists: the folder through its parent, then its contents.
     FolderAccess held;
@@ -401,32 +352,57 @@ private slots:
     QVERIFY(a.ReadListing(held) && a.Count() == 1);
     FolderItem f = a.TrueItem(1);
     QVERIFY(f.ReadStatus(held));
+    QString error;
+    QVERIFY2(f.SetCreationDate(when, &error, &held), qPrintable(error));
+    QCOMPARE(FolderItem(t.Path("t/a/f")).CreationDate().SQLDateTime(), when.SQLDateTime());
 
     QVERIFY(QDir(t.Path("t")).rename("a", "a.real"));
-    QVERIFY(QDir().rename(t.Path("outside"), t.Path("t/a")));
+    if (link)
+      t.Link("t/a", t.Path("outside"));
+    else
+      QVERIFY(QDir().rename(t.Path("outside"), t.Path("t/a")));
+    const QString outside = link ? t.Path("outside") : t.Path("t/a");
+    const qint64 newcomerModified = lstatMtime(t.Path("t/a"));
 
+    // A new run: the folder is not entered, by any call.
     FolderAccess fresh;
-    QString error;
     QVERIFY(!f.Reread(fresh, &error));
     QCOMPARE(error, replaced);
     QVERIFY(!f.SetModificationDate(when, &error, &fresh));
     QCOMPARE(error, replaced);
-    QVERIFY(!f.SetCreationDate(when, &error, &fresh));
-    QCOMPARE(error, replaced);
+    for (FolderAccess* access : {&fresh, static_cast<FolderAccess*>(nullptr)}) {
+      QVERIFY(!f.SetCreationDate(when, &error, access));
+      QCOMPARE(error, replaced);
+    }
     QVERIFY(!f.ReadStatus(fresh));
     QCOMPARE(f.LastError(), replaced);
+    // Nor is the listed folder's own item the newcomer: not read, listed or written.
     QVERIFY(!a.Reread(fresh, &error));
     QCOMPARE(error, replaced);
     QVERIFY(!a.ReadListing(fresh, &error));
     QCOMPARE(error, replaced);
-    QCOMPARE(lstatMtime(t.Path("t/a/f")), qint64(1000000000));
-    char buf[32];
-    QVERIFY(::getxattr(QFile::encodeName(t.Path("t/a/f")).constData(), FolderItem::CreationDateAttribute, buf, sizeof buf) < 0);
+    QVERIFY(!a.SetModificationDate(when, &error, &fresh));
+    QCOMPARE(error, replaced);
+    QVERIFY(!a.SetCreationDate(when, &error, &fresh));
+    QCOMPARE(error, replaced);
 
-    // The descriptor taken before the swap is still the listed folder.
+    // A run that holds the folder already keeps reaching the folder it listed, or refuses.
     QVERIFY2(f.SetModificationDate(when, &error, &held), qPrintable(error));
     QCOMPARE(lstatMtime(t.Path("t/a.real/f")), when.ToUnixTime());
-    QCOMPARE(lstatMtime(t.Path("t/a/f")), qint64(1000000000));
+    const bool reached = f.SetCreationDate(Date::FromFields(2004, 4, 4), &error, &held);
+    QCOMPARE(reached, xattrAt || procFd);
+    if (!reached) QCOMPARE(error, replaced);
+    // Its parent is held as listed, but the name in it leads to the newcomer.
+    QVERIFY(!a.SetModificationDate(when, &error, &held));
+    QCOMPARE(error, replaced);
+
+    // Nothing outside changed.
+    FolderItemSeams::SetKernelCalls(true, true, true);
+    QCOMPARE(lstatMtime(outside + "/f"), qint64(1000000000));
+    QCOMPARE(lstatMtime(t.Path("t/a")), newcomerModified);
+    char buf[32];
+    for (const QString& p : {outside, outside + "/f"})
+      QVERIFY(::getxattr(QFile::encodeName(p).constData(), FolderItem::CreationDateAttribute, buf, sizeof buf) < 0);
   }
 
   // One descriptor per folder: a whole tree taken in list order reads and writes correctly.
