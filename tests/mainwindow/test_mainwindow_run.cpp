@@ -46,6 +46,15 @@ struct Wall {
   Wall(const Date& d) : secs(d.TotalSecondsExact()) {}
   operator Date() const { return Date::FromTotalSeconds(secs); }
 };
+
+// Reads folder into the list, or runs Go over it, and waits until the worker has ended.
+bool ReadOrRunToEnd(winMain* w, bool read, const QString& folder) {
+  if (read)
+    w->GroupFiles_DropObject({FolderItem(folder)});
+  else
+    w->Run(RunKind::Apply);
+  return QTest::qWaitFor([w] { return !w->AnyWorkerRunning(); }, 20000);
+}
 }  // namespace
 
 Q_DECLARE_METATYPE(Wall)
@@ -476,11 +485,7 @@ private slots:
     Worker::SetSliceMilliseconds(0);
     App::instance()->Pref_ShowWarning = false;
     watch.start();
-    if (read)
-      w->GroupFiles_DropObject({FolderItem(folder)});
-    else
-      w->Run(RunKind::Apply);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->AnyWorkerRunning(), 20000);
+    QVERIFY(ReadOrRunToEnd(w, read, folder));
     watch.stop();
     Worker::SetSliceMilliseconds(10);
 
@@ -558,11 +563,7 @@ private slots:
     });
     Worker::SetSliceMilliseconds(0);
     watch.start();
-    if (read)
-      w->GroupFiles_DropObject({FolderItem(folder)});
-    else
-      w->Run(RunKind::Apply);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->AnyWorkerRunning(), 20000);
+    QVERIFY(ReadOrRunToEnd(w, read, folder));
     QTRY_COMPARE(w->pbGo->text(), QStringLiteral("Go"));
     watch.stop();
     QVERIFY(sinceCancel.isValid());
