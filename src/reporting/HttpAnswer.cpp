@@ -19,11 +19,13 @@ void AnswerReader::Feed(const QByteArray& data, const BodySink& body) {
       if (mLeft == 0) mState = mState == State::Body ? State::Done : State::ChunkEnd;
       continue;
     }
-    const qsizetype end = mPending.indexOf('\n', pos);
+    const qsizetype end = mPending.indexOf('\n', pos + mScanned);
     if (end < 0) {
-      if (mPending.size() - pos > kMaxLineBytes) mState = State::TooLong;
+      mScanned = mPending.size() - pos;
+      if (mScanned > kMaxLineBytes) mState = State::TooLong;
       break;
     }
+    mScanned = 0;
     QByteArray line = mPending.mid(pos, end - pos);
     if (line.endsWith('\r')) line.chop(1);
     if (mState == State::Status || mState == State::Headers || mState == State::Trailers) {

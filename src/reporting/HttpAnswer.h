@@ -36,6 +36,9 @@ private:
   const qint64 mMaxHead;
   State mState = State::Status;
   QByteArray mPending;
+  // Bytes of the pending line already searched for its end, so that a line that arrives a
+  // byte at a time is not searched again from its start.
+  qsizetype mScanned = 0;
   qint64 mHeadBytes = 0;
   int mStatus = 0;
   bool mHeadDone = false;
