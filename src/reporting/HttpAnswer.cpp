@@ -45,11 +45,11 @@ void AnswerReader::TakeLine(const QByteArray& line) {
   switch (mState) {
   case State::Status: {
     if (line.isEmpty()) return;  // stray line ends before the status line
-    // "HTTP/1.x 200 OK": the status is three digits.
+    // "HTTP/1.x 200 OK": the status is three digits, the first of them not 0.
     const QByteArray code = line.mid(9, 3);
     const bool ok = line.startsWith("HTTP/1.") && line.size() >= 12 && line.at(8) == ' ' &&
                     std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-                    (line.size() == 12 || line.at(12) == ' ');
+                    code.at(0) != '0' && (line.size() == 12 || line.at(12) == ' ');
     if (!ok) {
       mState = State::Failed;
       return;
