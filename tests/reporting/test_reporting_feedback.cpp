@@ -196,6 +196,8 @@ void TestReportingFeedback::answerFraming_data() {
                                   << int(QNetworkReply::RemoteHostClosedError) << QByteArray("short");
   QTest::newRow("garbage status line") << QByteArray("GARBAGE\r\n\r\nbody") << 0
                                        << int(QNetworkReply::ProtocolFailure) << QByteArray();
+  QTest::newRow("status below 100") << QByteArray("HTTP/1.1 099 Odd\r\nContent-Length: 2\r\n\r\nok") << 0
+                                    << int(QNetworkReply::ProtocolFailure) << QByteArray();
 }
 
 // The post reads its answer itself: every way a body may be framed ends where it should.
