@@ -186,6 +186,40 @@ namespace {
 
 QString systemError(int err) { return qt_error_string(err); }
 
+// What one status reading tells.
+struct Status {
+  quint32 mode = 0;
+  qint64 mtime = 0;
+  bool hasBirth = false;
+  qint64 btime = 0;
+  quint64 links = 0;
+  FolderId id;
+};
+
+// The status of `at` (a name inside the open folder dirFd, or a whole path), never following a
+// link: statx, or fstatat where the kernel has none. 0, or the error.
+int StatAt(int dirFd, const char* at, unsigned mask, Status* out) {
+  struct statx stx {};
+  if (statx(dirFd, at, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, mask, &stx) == 0) {
+    out->mode = stx.stx_mode;
+    out->mtime = stx.stx_mtime.tv_sec;
+    out->hasBirth = stx.stx_mask & STATX_BTIME;
+    out->btime = stx.stx_btime.tv_sec;
+    out->links = stx.stx_nlink;
+    out->id = {quint64(makedev(stx.stx_dev_major, stx.stx_dev_minor)), stx.stx_ino};
+    return 0;
+  }
+  if (errno != ENOSYS) return errno;
+  struct stat st {};
+  if (::fstatat(dirFd, at, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  out->mode = st.st_mode;
+  out->mtime = st.st_mtim.tv_sec;
+  out->hasBirth = false;
+  out->links = st.st_nlink;
+  out->id = {quint64(st.st_dev), quint64(st.st_ino)};
+  return 0;
+}
+
 // Decimal Unix seconds in ASCII, as written by SetCreationDate; anything else is ignored.
 bool parseUnixSeconds(const char* buf, ssize_t len, qint64* out) {
   if (len <= 0 || len > 20) return false;
@@ -342,44 +376,25 @@ void FolderItem::Impl::readStat(int dirFd, const char* at, FolderId* found) {
   exists = false;
   hasBirth = false;
   setStatError({});
-  struct statx stx {};
-  int rc = statx(dirFd, at, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                 STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_BTIME | STATX_INO | STATX_NLINK,
-                 &stx);
-  if (rc == 0) {
+  Status st;
+  const int err = StatAt(dirFd, at,
+                         STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_BTIME | STATX_INO | STATX_NLINK,
+                         &st);
+  if (err == 0) {
     exists = true;
-    mode = stx.stx_mode;
-    mtime = stx.stx_mtime.tv_sec;
-    otherNames = !S_ISDIR(mode) && stx.stx_nlink > 1;
-    if (stx.stx_mask & STATX_BTIME) {
+    mode = quint16(st.mode);
+    mtime = st.mtime;
+    otherNames = !S_ISDIR(mode) && st.links > 1;
+    if (st.hasBirth) {
       hasBirth = true;
-      btime = stx.stx_btime.tv_sec;
+      btime = st.btime;
     }
     if (S_ISDIR(mode)) {
       seenDir = true;
-      const FolderId id{quint64(makedev(stx.stx_dev_major, stx.stx_dev_minor)), stx.stx_ino};
-      if (!selfId()) more().self = MarkRef(id);
-      if (found) *found = id;
+      if (!selfId()) more().self = MarkRef(st.id);
+      if (found) *found = st.id;
     }
     return;
-  }
-  int err = errno;
-  if (err == ENOSYS) {
-    struct stat st {};
-    if (::fstatat(dirFd, at, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      exists = true;
-      mode = quint16(st.st_mode);
-      mtime = st.st_mtim.tv_sec;
-      otherNames = !S_ISDIR(mode) && st.st_nlink > 1;
-      if (S_ISDIR(mode)) {
-        seenDir = true;
-        const FolderId id{quint64(st.st_dev), quint64(st.st_ino)};
-        if (!selfId()) more().self = MarkRef(id);
-        if (found) *found = id;
-      }
-      return;
-    }
-    err = errno;
   }
   if (err != ENOENT && err != ENOTDIR) setStatError(systemError(err));
 }
@@ -387,25 +402,13 @@ void FolderItem::Impl::readStat(int dirFd, const char* at, FolderId* found) {
 bool FolderItem::Impl::stillSelf(FolderAccess& folders, int dirFd, QString* why) const {
   const FolderId* known = selfId();
   if (!known) return true;
-  const char* at = nameAt();
-  FolderId now;
-  bool link = false;
-  struct statx stx {};
-  if (statx(dirFd, at, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &stx) == 0) {
-    link = S_ISLNK(stx.stx_mode);
-    now = {quint64(makedev(stx.stx_dev_major, stx.stx_dev_minor)), stx.stx_ino};
-  } else {
-    struct stat st {};
-    // Gone: the write says so.
-    if (errno != ENOSYS || ::fstatat(dirFd, at, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-    link = S_ISLNK(st.st_mode);
-    now = {quint64(st.st_dev), quint64(st.st_ino)};
-  }
-  if (link) {
+  Status now;
+  if (StatAt(dirFd, nameAt(), STATX_TYPE | STATX_INO, &now) != 0) return true;  // gone: the write says so
+  if (S_ISLNK(now.mode)) {
     *why = FolderAccess::ReplacedByLinkText();
     return false;
   }
-  if (now == *known) return true;
+  if (now.id == *known) return true;
   *why = FolderAccess::ReplacedByFolderText();
   folders.NoteReplaced(native);
   return false;

@@ -4,6 +4,12 @@
 
 #include <algorithm>
 
+namespace {
+bool AllDigits(const QByteArray& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+}  // namespace
+
 void AnswerReader::Feed(const QByteArray& data, const BodySink& body) {
   mPending += data;
   qsizetype pos = 0;
@@ -48,8 +54,7 @@ void AnswerReader::TakeLine(const QByteArray& line) {
     // "HTTP/1.x 200 OK": the status is three digits, the first of them not 0.
     const QByteArray code = line.mid(9, 3);
     const bool ok = line.startsWith("HTTP/1.") && line.size() >= 12 && line.at(8) == ' ' &&
-                    std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-                    code.at(0) != '0' && (line.size() == 12 || line.at(12) == ' ');
+                    AllDigits(code) && code.at(0) != '0' && (line.size() == 12 || line.at(12) == ' ');
     if (!ok) {
       mState = State::Failed;
       return;
@@ -70,7 +75,7 @@ void AnswerReader::TakeLine(const QByteArray& line) {
     const QByteArray name = line.left(colon).trimmed().toLower();
     const QByteArray value = line.mid(colon + 1).trimmed();
     if (name == "content-length") {
-      bool ok = !value.isEmpty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+      bool ok = !value.isEmpty() && AllDigits(value);
       const qint64 length = ok ? value.toLongLong(&ok) : -1;
       if (!ok || (mLength >= 0 && mLength != length)) {
         mState = State::Failed;

@@ -9,6 +9,7 @@
 #include "app/SingleInstance.h"
 #include "mainwindow/winMain.h"
 #include "platform/Seams.h"
+#include "support/RawPeer.h"
 #include "support/TempTree.h"
 #include <QCheckBox>
 #include <QLocalSocket>
@@ -106,17 +107,6 @@ int RawSocket(const QString& path, bool listening) {
   return -1;
 }
 
-// A connected, non-blocking peer of the socket at path; -1 when it cannot connect now.
-int RawPeer(const QString& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const QByteArray p = QFile::encodeName(path);
-  memcpy(addr.sun_path, p.constData(), size_t(p.size()));
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
-  if (fd >= 0) ::close(fd);
-  return -1;
-}
 
 // A request of about size bytes that never ends: long paths, and no end mark.
 QByteArray Unfinished(qsizetype size) {

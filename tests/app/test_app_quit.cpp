@@ -10,6 +10,7 @@
 #include "info/winHelp.h"
 #include "mainwindow/winMain.h"
 #include "platform/Seams.h"
+#include "support/RawPeer.h"
 #include "support/TempTree.h"
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -21,8 +22,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -96,14 +95,9 @@ int TakeLockAsAnotherStart() {
 }
 
 bool Connects(const QString& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const QByteArray p = QFile::encodeName(path);
-  memcpy(addr.sun_path, p.constData(), size_t(p.size()));
-  const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  const int fd = RawPeer(path);
   if (fd >= 0) ::close(fd);
-  return ok;
+  return fd >= 0;
 }
 
 // The whole program (the running copy) quits while a window refuses to close; asked during the
