@@ -222,12 +222,17 @@ void SingleInstance::ReleaseLock() {
 }
 
 bool SingleInstance::Listen() {
-  // Without a usable lock the socket is still made, as Begin does.
-  if (TakeLock() == Lock::Busy) return false;
-  return Bind();
+  switch (TakeLock()) {
+    case Lock::Held: return Bind();
+    // Without a usable lock the socket is made again only where the name is free: a start made
+    // meanwhile that found no answer runs and listens there, and it keeps the name.
+    case Lock::Unavailable: return Bind(false);
+    case Lock::Busy: break;
+  }
+  return false;
 }
 
-bool SingleInstance::Bind() {
+bool SingleInstance::Bind(bool replace) {
   StopListening();
   mSuspended = false;
   if (!mSweep) {
@@ -247,8 +252,8 @@ bool SingleInstance::Bind() {
   std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
-  // The lock is ours, so whatever has the name now (a dead copy's socket) is replaced.
-  ::unlink(name.constData());
+  // With the lock, whatever has the name now (a dead copy's socket) is replaced.
+  if (replace) ::unlink(name.constData());
   struct stat st {};
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::chmod(name.constData(), 0600) != 0 || ::listen(fd, 64) != 0 ||
@@ -327,7 +332,7 @@ void SingleInstance::Accept() {
         return;
       }
       // Anything else: a new socket in its place.
-      Bind();
+      Bind(mLockFd >= 0);
       return;
     }
     if (mPeers.size() >= kMaxPeers || !SameUser(fd)) {

@@ -4,7 +4,8 @@
 // documents to it and ends. Whether a copy runs is told by the lock alone: a copy that is slow
 // to answer is never taken over, while a socket left by a copy that died (and so freed the
 // lock) is. Where no lock can be had at all (something else stands at its place), the copy
-// that runs still listens, so that later starts hand over to it.
+// that runs still listens, so that later starts hand over to it; once running, such a copy
+// never takes the socket's name from another.
 //
 // Nothing that arrives on the socket is trusted: peers of another user are refused, and what
 // peers may hold is bounded (how many at once, bytes per peer and in all, how long one may stay
@@ -55,8 +56,9 @@ public:
   static bool HandOver(const QStringList& paths, int timeoutMs = 3000);
 
   // Becomes the running copy: takes the lock and listens on the socket, replacing one that a
-  // copy without the lock left. False when another copy holds the lock or the socket cannot
-  // be made.
+  // copy without the lock left. Where no lock can be had, it listens only while the name is
+  // free, never taking it from another copy. False when another copy holds the lock or the
+  // socket cannot be made.
   bool Listen();
   bool IsListening() const;
   // Stops listening and drops every peer, but keeps the lock: while the program quits, a later
@@ -93,7 +95,8 @@ private:
   struct Peer;
   Lock TakeLock();
   void ReleaseLock();
-  bool Bind();
+  // Makes the socket; replace: first removes whatever has its name.
+  bool Bind(bool replace = true);
   void StopListening();
   void Accept();
   void Read(Peer* peer);

@@ -2,7 +2,8 @@
 // cannot be made: Quit from another window's menu, Ctrl+Q and the main window's close box each
 // close every window, show "couldn't write preferences File" once, keep it up until it is
 // answered, then end the program with 0. A quit that a window refuses keeps the running
-// copy's lock all along, and the copy listens again.
+// copy's lock all along, and the copy listens again; one without a usable lock listens again
+// only where no other copy took the socket's name meanwhile.
 #include "app/App.h"
 #include "app/MenuBar1.h"
 #include "app/SingleInstance.h"
@@ -21,7 +22,11 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <cstring>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -100,10 +105,29 @@ bool Connects(const QString& path) {
   return fd >= 0;
 }
 
+// A listening socket at path, as another running copy makes it; -1 when it cannot be made.
+int ListenAt(const QString& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const QByteArray p = QFile::encodeName(path);
+  if (fd < 0 || size_t(p.size()) >= sizeof addr.sun_path) return -1;
+  std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 4) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+ino_t InodeAt(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 // The whole program (the running copy) quits while a window refuses to close; asked during the
 // quit, the lock is still taken, and once the quit is called off the copy listens. Then a quit
-// that nothing refuses ends it.
-int RunRefusing(int argc, char** argv) {
+// that nothing refuses ends it. With "taken", another copy makes its socket while the quit goes
+// on; a copy without a usable lock then leaves that socket its name.
+int RunRefusing(int argc, char** argv, bool taken) {
   FileTypes1::Initialize();
   App app(argc, argv);
   Seams::Script script;
@@ -116,9 +140,17 @@ int RunRefusing(int argc, char** argv) {
     refuse = false;
     otherLock = TakeLockAsAnotherStart();
     Say(otherLock >= 0 ? "LOCK FREE\n" : "LOCK HELD\n");
+    const int other = taken ? ListenAt(SingleInstance::SocketPath()) : -1;
+    if (taken) Say(other >= 0 ? "OTHER LISTENS\n" : "NAME NOT FREE\n");
+    const ino_t otherInode = InodeAt(SingleInstance::SocketPath());
     // After the quit has seen the refusal.
-    QTimer::singleShot(0, [&] {
-      Say(QString("LISTENING %1\n").arg(Connects(SingleInstance::SocketPath())));
+    QTimer::singleShot(0, [&, other, otherInode] {
+      if (other >= 0) {
+        Say(QString("NAME KEPT %1\n").arg(InodeAt(SingleInstance::SocketPath()) == otherInode));
+        ::close(other);
+      } else {
+        Say(QString("LISTENING %1\n").arg(Connects(SingleInstance::SocketPath())));
+      }
       if (otherLock >= 0) ::close(otherLock);
       app.Quit();
     });
@@ -147,6 +179,7 @@ class TestAppQuit : public QObject {
 private slots:
   void quit_data();
   void quit();
+  void refusedQuitKeepsTheLock_data();
   void refusedQuitKeepsTheLock();
 };
 
@@ -176,24 +209,44 @@ void TestAppQuit::quit() {
   QCOMPARE(out, QString("BOX couldn't write preferences File\nSTILL-UP\nWINDOWS-OPEN 0\n"));
 }
 
+void TestAppQuit::refusedQuitKeepsTheLock_data() {
+  QTest::addColumn<bool>("lockUsable");
+  QTest::addColumn<bool>("taken");   // another copy makes its socket during the quit
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("lock") << true << false << "LOCK HELD\nLISTENING 1\n";
+  // No lock to tell who runs, for a later start either: one that found no answer during the
+  // quit ran and listens too.
+  QTest::newRow("no usable lock, name free") << false << false << "LOCK HELD\nLISTENING 1\n";
+  QTest::newRow("no usable lock, name taken meanwhile")
+      << false << true << "LOCK HELD\nOTHER LISTENS\nNAME KEPT 1\n";
+}
+
 void TestAppQuit::refusedQuitKeepsTheLock() {
+  QFETCH(bool, lockUsable);
+  QFETCH(bool, taken);
+  QFETCH(QString, expected);
   TempTree home;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("XDG_CONFIG_HOME", home.Folder("config"));
   env.insert("XDG_DATA_HOME", home.Folder("data"));
+  const QString runtime = home.Folder("runtime");
+  QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  env.insert("XDG_RUNTIME_DIR", runtime);
+  if (!lockUsable) home.Folder("runtime/Datovane.lock");   // a folder at the lock's place
   QProcess child;
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(QCoreApplication::applicationFilePath(), {"--refuse-child"});
+  child.start(QCoreApplication::applicationFilePath(), {"--refuse-child", taken ? "taken" : "free"});
   QVERIFY(child.waitForFinished(30000));
   const QString out = QString::fromUtf8(child.readAllStandardOutput());
   QCOMPARE(child.exitStatus(), QProcess::NormalExit);
   QVERIFY2(child.exitCode() == 0, qPrintable(out));
-  QCOMPARE(out, QString("LOCK HELD\nLISTENING 1\n"));
+  QCOMPARE(out, expected);
 }
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && QByteArray(argv[1]) == "--refuse-child") return RunRefusing(argc, argv);
+  if (argc >= 3 && QByteArray(argv[1]) == "--refuse-child")
+    return RunRefusing(argc, argv, QByteArray(argv[2]) == "taken");
   if (argc >= 3 && QByteArray(argv[1]) == "--quit-child") return RunChild(argc, argv, argv[2]);
   QCoreApplication app(argc, argv);
   TestAppQuit test;
