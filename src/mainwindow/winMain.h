@@ -10,12 +10,12 @@
 #include "platform/FolderItem.h"
 #include "platform/WindowBuilder.h"
 #include "platform/Worker.h"
-#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -287,8 +287,8 @@ private:
   std::array<QRadioButton*, 3> mDateMode{};
   std::array<QRadioButton*, 3> mTimeMode{};
   FileListModel* mFileModel = nullptr;
-  // When Go last acted as Cancel; a press within the double-click interval after it is ignored.
-  QElapsedTimer mCancelPressed;
+  // When Go/Cancel was last pressed (monotonic microseconds), whether the press was taken or not.
+  std::optional<qint64> mLastGoPress;
 
   // ---- list section private members (winMain_list.cpp) ----
   Task threadReadFolderItems_Run();

@@ -7,6 +7,7 @@
 #include "engine/FileListModel.h"
 #include "mainwindow/DropGroupBox.h"
 #include "mainwindow/UpDownArrows.h"
+#include "platform/Clock.h"
 #include "platform/KeyText.h"
 #include "platform/Seams.h"
 #include <QCheckBox>
@@ -296,15 +297,16 @@ void winMain::GroupNewDate_DropObject(const QMimeData* data) {
 // ---- Go / Cancel ----
 
 void winMain::pbGo_Action() {
-  if (pbGo->text() == QStringLiteral("Go")) {
-    // The work ends and the caption turns back to Go at once: the second click of a double
-    // click on Cancel (or a key pressed twice) would otherwise start a run.
-    if (mCancelPressed.isValid() &&
-        mCancelPressed.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval())
-      return;
+  // The caption turns at once: the second press of a double click (or of a key pressed twice)
+  // would start a run just cancelled or cancel one just started. A press within the
+  // double-click interval of the one before, taken or not, does nothing.
+  const qint64 now = Clock::Microseconds();
+  const qint64 interval = qint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) * 1000;
+  const bool quick = mLastGoPress && now - *mLastGoPress < interval;
+  mLastGoPress = now;
+  if (quick) return;
+  if (pbGo->text() == QStringLiteral("Go"))
     Run(RunKind::Apply);
-  } else {
+  else
     Cancel = true;
-    mCancelPressed.start();
-  }
 }

@@ -7,13 +7,13 @@
 #include "mainwindow/UpDownArrows.h"
 #include "mainwindow/winMain.h"
 #include "controls/NumberField.h"
+#include "platform/Clock.h"
 #include "platform/Seams.h"
 #include "support/TempTree.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -126,7 +126,11 @@ private slots:
     w->Open();
   }
 
-  void init() { App::instance()->Pref_ShowWarning = true; }
+  void init() {
+    App::instance()->Pref_ShowWarning = true;
+    // Presses here come as fast as a test makes them; quick presses have a test of their own.
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+  }
 
   void caution_data() {
     QTest::addColumn<RunKind>("mode");
@@ -506,27 +510,43 @@ private slots:
     QVERIFY(w->pbGo->isEnabled() || w->fileModel()->ListCount() == 0);
   }
 
-  // A double click on Cancel: the work ends and the button reads Go again before the second
-  // click comes, which must start nothing; a press after the double-click interval is Go again.
-  void doubleClickOnCancelStartsNothing_data() {
+  // Quick presses on Go/Cancel. A press within the double-click interval of the button's press
+  // before it, taken or not, does nothing, whatever the button reads by then: the work ends and
+  // the caption turns back to Go before the second click of a double click on Cancel comes,
+  // and the second click of one on Go would cancel the run it started. A press after a pause
+  // acts again. Times are the fake clock's, 250 ms between quick presses, with a 400 ms
+  // interval.
+  void quickPressesDoNothing_data() {
     QTest::addColumn<bool>("read");   // the reader, else a change run
-    QTest::addColumn<bool>("keys");   // Escape, then Return; else two clicks
-    QTest::newRow("run, two clicks") << false << false;
-    QTest::newRow("read, two clicks") << true << false;
-    QTest::newRow("run, Escape then Return") << false << true;
+    QTest::addColumn<bool>("keys");   // Escape for Cancel, Return for Go; else clicks
+    QTest::addColumn<bool>("onGo");   // the quick presses follow Go, else Cancel
+    QTest::addColumn<int>("quick");   // presses after the first, each 250 ms after the one before
+    QTest::newRow("run, double click on Cancel") << false << false << false << 1;
+    QTest::newRow("read, double click on Cancel") << true << false << false << 1;
+    QTest::newRow("run, Escape then Return") << false << true << false << 1;
+    QTest::newRow("run, triple click on Cancel") << false << false << false << 2;
+    QTest::newRow("read, triple click on Cancel") << true << false << false << 2;
+    QTest::newRow("run, double click on Go") << false << false << true << 1;
   }
-  void doubleClickOnCancelStartsNothing() {
+  void quickPressesDoNothing() {
     QFETCH(bool, read);
     QFETCH(bool, keys);
+    QFETCH(bool, onGo);
+    QFETCH(int, quick);
     QStyleHints* hints = QGuiApplication::styleHints();
+    // The clock only goes forward, from row to row too: the window keeps its last press.
+    static qint64 micros = 1'000'000'000'000;
+    micros += 10'000'000;
     struct Restore {
       QStyleHints* hints;
-      int interval;
       ~Restore() {
-        hints->setMouseDoubleClickInterval(interval);
+        hints->setMouseDoubleClickInterval(0);
+        Clock::SetMicrosecondsSource({});
         Worker::SetSliceMilliseconds(10);
       }
-    } restore{hints, hints->mouseDoubleClickInterval()};
+    } restore{hints};
+    hints->setMouseDoubleClickInterval(400);
+    Clock::SetMicrosecondsSource([] { return micros; });
     const int n = 300;
     const QString folder = mDir.filePath(QString("double%1").arg(++mSerial));
     QVERIFY(QDir().mkpath(folder));
@@ -547,26 +567,52 @@ private slots:
       else
         w->pbGo->click();
     };
-
-    hints->setMouseDoubleClickInterval(10 * 60 * 1000);
+    auto quickPresses = [&](bool cancel) {
+      for (int i = 0; i < quick; ++i) {
+        micros += 250'000;
+        press(cancel);
+      }
+    };
     const QString changed = At(2011, 1, 1, 1, 0, 0).SQLDateTime();
-    QElapsedTimer sinceCancel;
+    const qint64 unchanged = At(2011, 1, 1).ToUnixTime();
+
     QTimer watch;
     watch.setInterval(0);
+    if (onGo) {
+      // The run goes on to its end: the second click, which comes while it works, is no Cancel.
+      bool again = false;
+      connect(&watch, &QTimer::timeout, this, [&] {
+        if (again || FolderItem(paths[5]).ModificationDate().SQLDateTime() != changed) return;
+        again = true;
+        quickPresses(true);
+      });
+      Worker::SetSliceMilliseconds(0);
+      watch.start();
+      press(false);
+      QVERIFY(w->threadChangeDate.IsRunning());
+      WaitForRun();
+      watch.stop();
+      QVERIFY(again);
+      QVERIFY(!w->Cancel);
+      QCOMPARE(FolderItem(paths.last()).ModificationDate().SQLDateTime(), changed);
+      return;
+    }
+
+    bool cancelled = false;
     connect(&watch, &QTimer::timeout, this, [&] {
-      if (sinceCancel.isValid() || !w->AnyWorkerRunning() || w->pbGo->text() != "Cancel") return;
+      if (cancelled || !w->AnyWorkerRunning() || w->pbGo->text() != "Cancel") return;
       if (read ? w->fileModel()->ListCount() < 10
                : FolderItem(paths[5]).ModificationDate().SQLDateTime() != changed)
         return;
       press(true);
-      sinceCancel.start();
+      cancelled = true;
     });
     Worker::SetSliceMilliseconds(0);
     watch.start();
     QVERIFY(ReadOrRunToEnd(w, read, folder));
     QTRY_COMPARE(w->pbGo->text(), QStringLiteral("Go"));
     watch.stop();
-    QVERIFY(sinceCancel.isValid());
+    QVERIFY(cancelled);
 
     // The work stopped early; the last row is one it never reached.
     FileListModel* m = w->fileModel();
@@ -574,15 +620,14 @@ private slots:
     const QString last = m->RowTag(m->LastIndex()).AbsolutePath();
     const qint64 before = FolderItem(last).ModificationDate().ToUnixTime();
     if (!read) QCOMPARE(last, paths.last());
-    if (!read) QCOMPARE(FolderItem(last).ModificationDate().SQLDateTime(), At(2011, 1, 1).SQLDateTime());
+    if (!read) QCOMPARE(before, unchanged);
     QVERIFY(w->pbGo->isEnabled());
 
-    press(false);
+    quickPresses(false);
     QVERIFY(!w->threadChangeDate.IsRunning());
     QCOMPARE(FolderItem(last).ModificationDate().ToUnixTime(), before);
 
-    hints->setMouseDoubleClickInterval(1);
-    QTRY_VERIFY(sinceCancel.elapsed() > 1);
+    micros += 401'000;
     press(false);
     QVERIFY(w->threadChangeDate.IsRunning());
     WaitForRun();
