@@ -339,19 +339,27 @@ std::optional<Date> Date::ParseShortDate(const QString& text, const QLocale& loc
   if (!cur.isEmpty()) groups.append(cur);
   if (groups.size() != 3) return std::nullopt;
 
-  qint64 y = 0, m = 0, d = 0;
-  for (int i = 0; i < 3; ++i) {
-    const QString& g = groups[i];
-    if (g.size() > 4) return std::nullopt;
-    const qint64 n = g.toLongLong();
-    if (order[i] == u'y') {
-      y = g.size() <= 2 ? 2000 + n : n;
-    } else {
-      if (g.size() > 2) return std::nullopt;
-      (order[i] == u'M' ? m : d) = n;
+  auto read = [&](const QList<QChar>& in) -> std::optional<Date> {
+    qint64 y = 0, m = 0, d = 0;
+    for (int i = 0; i < 3; ++i) {
+      const QString& g = groups[i];
+      if (g.size() > 4) return std::nullopt;
+      const qint64 n = g.toLongLong();
+      if (in[i] == u'y') {
+        y = g.size() <= 2 ? 2000 + n : n;
+      } else {
+        if (g.size() > 2) return std::nullopt;
+        (in[i] == u'M' ? m : d) = n;
+      }
     }
-  }
-  return make(y, m, d);
+    return make(y, m, d);
+  };
+  if (const auto date = read(order)) return date;
+  // A right-to-left locale's date may show its groups in reverse (Arabic ones carry direction
+  // marks): the day first in the text reads last. A date typed as the field reads, left to
+  // right, in any digits, is taken too; what reads in the format's order keeps that reading.
+  if (locale.textDirection() != Qt::RightToLeft) return std::nullopt;
+  return read({order[2], order[1], order[0]});
 }
 
 Date Date::FromUnixTime(qint64 unixSeconds) {

@@ -269,6 +269,11 @@ private slots:
     QTest::newRow("Persian digits") << "fa_IR" << "۲۰۲۶/۱۲/۱۴" << "2026-12-14";
     QTest::newRow("ASCII digits where the locale has its own") << "fa_IR" << "2026/12/14" << "2026-12-14";
     QTest::newRow("Arabic digits and direction marks") << "ar_EG" << "١٤‏/١٢‏/٢٠٢٦" << "2026-12-14";
+    // The field shows that date as ٢٠٢٦/١٢/١٤: typed as it reads, in either digits.
+    QTest::newRow("ASCII digits as an Arabic date reads") << "ar_EG" << "2001/06/15" << "2001-06-15";
+    QTest::newRow("Arabic digits as an Arabic date reads") << "ar_EG" << "٢٠٠١/٠٦/١٥" << "2001-06-15";
+    QTest::newRow("Arabic date that reads in the format's order") << "ar_EG" << "01/06/15" << "2015-06-01";
+    QTest::newRow("no reverse reading left to right") << "en_US" << "2026/12/14" << "";
     QTest::newRow("Adlam digits beyond the BMP") << "ff_Adlm_BF"
         << QString::fromUcs4(U"𞥑𞥔-𞥑𞥒-𞥒𞥐𞥒𞥖") << "2026-12-14";
     QTest::newRow("Devanagari, too many groups") << "mr_IN" << "१४/१२/२०/1" << "";
