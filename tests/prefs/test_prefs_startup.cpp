@@ -2,6 +2,7 @@
 // the message box, the program's place and version and the file-type registration scripted.
 #include "prefs/Preferences.h"
 #include "prefs/PrefsValues.h"
+#include "support/PrefsFile.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -45,14 +46,6 @@ class TestPrefsStartup : public QObject {
   QString mConfig;
 
   QString prefsPath() const { return QDir(mConfig).filePath("Datovane_Prefs.plist"); }
-  static QMap<QString, QString> fileEntries() {
-    Preferences p;
-    p.Filename = "Datovane_Prefs.plist";
-    QMap<QString, QString> m;
-    if (!p.ReadFile()) return m;
-    for (const QString& k : p.Keys()) m.insert(k, p.Get(k, "").toString());
-    return m;
-  }
   static PrefsValues sample(const Desk& desk) {
     PrefsValues v;
     v.ExecutableFile = desk.path;
@@ -89,7 +82,7 @@ private slots:
     QVERIFY(v.ShowWarning);
     QVERIFY(!v.UpdateCheck);
 
-    const auto file = fileEntries();
+    const auto file = FileEntries();
     QCOMPARE(QStringList(file.keys()).size(), kAllKeys.size());
     for (const QString& k : kAllKeys) QVERIFY2(file.contains(k), qPrintable(k));
     QCOMPARE(file["ExecutableFile"], QString());
@@ -157,7 +150,7 @@ private slots:
     QCOMPARE(v.ShowWarning, expected.ShowWarning);
     QCOMPARE(v.UpdateCheck, expected.UpdateCheck);
     QCOMPARE(QFileInfo::exists(prefsPath()), fileKept);
-    if (fileKept) QCOMPARE(fileEntries()["ExecutableFile"], writtenPath);  // not rewritten
+    if (fileKept) QCOMPARE(FileEntries()["ExecutableFile"], writtenPath);  // not rewritten
   }
 
   // A moved program that quits without writing registers again at the next start.
@@ -206,7 +199,7 @@ private slots:
     r.close();
 
     WritePrefsValues(v, desk.env());
-    const auto file = fileEntries();
+    const auto file = FileEntries();
     QCOMPARE(QStringList(file.keys()).size(), kAllKeys.size());
     QVERIFY(!file.contains("Foreign"));
     QCOMPARE(file["ExecutableFile"], desk.path);

@@ -7,6 +7,7 @@
 #include "platform/Seams.h"
 #include "prefs/Preferences.h"
 #include "prefs/winPrefs.h"
+#include "support/PrefsFile.h"
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -22,15 +23,6 @@ const QString kCaution =
 
 QString PrefsPath() {
   return QDir(Preferences::PreferencesFolder()).filePath("Datovane_Prefs.plist");
-}
-
-QMap<QString, QString> FileEntries() {
-  Preferences p;
-  p.Filename = "Datovane_Prefs.plist";
-  QMap<QString, QString> m;
-  if (!p.ReadFile()) return m;
-  for (const QString& k : p.Keys()) m.insert(k, p.Get(k, "").toString());
-  return m;
 }
 
 void Gone() {
