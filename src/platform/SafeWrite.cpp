@@ -110,7 +110,7 @@ int WriteAll(int fd, QByteArrayView bytes, qint64* written = nullptr) {
 }
 
 // Reads up to size bytes from the start of the file; 0, or the system's error.
-int ReadAll(int fd, off_t size, QByteArray* out) {
+int ReadAll(int fd, qint64 size, QByteArray* out) {
   out->resize(qsizetype(size));
   qint64 done = 0;
   while (done < size) {
@@ -126,18 +126,19 @@ int ReadAll(int fd, off_t size, QByteArray* out) {
   return 0;
 }
 
-// Puts the old contents back over the part of the file a failed save reached, at their old
-// length, and syncs; the reason when that fails too. Without a copy (a file the user may write
-// but not read) only a save that reached no old byte can be undone.
-std::optional<QString> PutBack(int fd, const std::optional<QByteArray>& old, off_t oldSize,
-                               qint64 reached) {
+// Puts the kept old bytes back over the part of the file a failed save reached, cuts away what
+// it added past the old end, and syncs; the reason when that fails. Nothing past the new
+// contents was touched. Without a copy (a file the user may write but not read) only a save
+// that reached no old byte can be undone.
+std::optional<QString> PutBack(int fd, const std::optional<QByteArray>& kept, off_t oldSize,
+                               off_t newSize, qint64 reached) {
   const qint64 changed = qMin<qint64>(reached, oldSize);
   if (changed > 0) {
-    if (!old) return QStringLiteral("no copy of them could be read");
-    if (const int err = WriteAll(fd, QByteArrayView(*old).first(qsizetype(changed))))
-      return SystemText(err);
+    if (!kept) return QStringLiteral("no copy of them could be read");
+    const qsizetype count = qsizetype(qMin<qint64>(changed, kept->size()));
+    if (const int err = WriteAll(fd, QByteArrayView(*kept).first(count))) return SystemText(err);
   }
-  if (::ftruncate(fd, oldSize) != 0) return SystemText(errno);
+  if (newSize > oldSize && ::ftruncate(fd, oldSize) != 0) return SystemText(errno);
   if (::fsync(fd) != 0) return SystemText(errno);
   return std::nullopt;
 }
@@ -146,7 +147,7 @@ std::optional<QString> PutBack(int fd, const std::optional<QByteArray>& old, off
 // Returns the reason on failure.
 std::optional<QString> WriteInPlace(int dirFd, const QByteArray& name, const QByteArray& bytes) {
   // Non-blocking and not following a link: a FIFO or a link swapped in since the check is
-  // refused instead of waited on or followed. Opened for reading too, to keep the old contents.
+  // refused instead of waited on or followed. Opened for reading too, to keep the old bytes.
   const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   UniqueFd fd(::openat(dirFd, name.constData(), O_RDWR | flags));
   const bool readable = bool(fd);
@@ -156,20 +157,21 @@ std::optional<QString> WriteInPlace(int dirFd, const QByteArray& name, const QBy
   if (::fstat(fd.get(), &st) != 0) return SystemText(errno);
   if (!S_ISREG(st.st_mode)) return NotRegularText();
 
-  // Settings and preferences are small: the old contents are kept whole, to be written back
-  // should the save fail after it has changed them.
-  std::optional<QByteArray> old;
+  // Only the old bytes the new contents will cover are kept, to be put back should the save
+  // fail before the cut: the old file may be any size, the copy is never larger than the save.
   off_t oldSize = st.st_size;
+  const off_t newSize = off_t(bytes.size());
+  std::optional<QByteArray> kept;
   if (readable) {
-    old.emplace();
-    if (const int err = ReadAll(fd.get(), oldSize, &*old)) return SystemText(err);
-    oldSize = off_t(old->size());
+    kept.emplace();
+    const qint64 wanted = qMin<qint64>(oldSize, newSize);
+    if (const int err = ReadAll(fd.get(), wanted, &*kept)) return SystemText(err);
+    if (kept->size() < wanted) oldSize = off_t(kept->size());
   }
 
   // Room for the new contents is taken before any old byte changes, so a full disk, a quota or
   // a size limit ends the save with the file as it was. A file system that cannot reserve
   // space is written without.
-  const off_t newSize = off_t(bytes.size());
   if (newSize > oldSize) {
     int r;
     do r = ::fallocate(fd.get(), 0, 0, newSize); while (r != 0 && errno == EINTR);
@@ -180,21 +182,26 @@ std::optional<QString> WriteInPlace(int dirFd, const QByteArray& name, const QBy
     }
   }
 
-  // Where the room could not be reserved, or a copy-on-write file system runs out anyway, a
-  // step fails after old bytes changed: they are written back, and the first reason reported.
+  // Where the room could not be reserved, a copy-on-write file system runs out anyway or the
+  // sync fails, the kept bytes are put back, and the first reason reported. The old tail stays
+  // until the new contents are whole on disk.
   qint64 reached = 0;
   auto undo = [&](const QString& why) -> QString {
-    const std::optional<QString> lost = PutBack(fd.get(), old, oldSize, reached);
+    const std::optional<QString> lost = PutBack(fd.get(), kept, oldSize, newSize, reached);
     if (!lost) return why;
     return why + QStringLiteral(". The old contents could not be put back (%1): the file may be "
                                 "damaged.").arg(*lost);
   };
   if (const int err = WriteAll(fd.get(), bytes, &reached)) return undo(SystemText(err));
-  reached = qMax<qint64>(newSize, oldSize);  // a cut may take old bytes past the new end
-  if (::ftruncate(fd.get(), newSize) != 0) return undo(SystemText(errno));
   if (::fsync(fd.get()) != 0) return undo(SystemText(errno));
-  if (::fstat(fd.get(), &st) != 0) return undo(SystemText(errno));
-  if (st.st_size != newSize) return undo(QStringLiteral("The file does not have the length written"));
+
+  // From here the new contents are whole: a failure is only reported.
+  if (newSize < oldSize) {
+    if (::ftruncate(fd.get(), newSize) != 0) return SystemText(errno);
+    if (::fsync(fd.get()) != 0) return SystemText(errno);
+  }
+  if (::fstat(fd.get(), &st) != 0) return SystemText(errno);
+  if (st.st_size != newSize) return QStringLiteral("The file does not have the length written");
   if (fd.close() != 0) return SystemText(errno);
   return std::nullopt;
 }

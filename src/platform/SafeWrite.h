@@ -12,11 +12,15 @@
 // group cannot be given to a new file, when it carries an access list, when its folder cannot
 // take a temporary file (a writable file in a folder the user may not write) and when it cannot
 // be renamed over (a file mounted in place). The in-place write first makes room for the new
-// contents, so a full disk or a size limit stops it before the old bytes change; then it writes,
-// cuts the file to the new length, syncs and checks the length. It keeps the old contents in
-// memory: where a step fails after they changed (a file system that reserves no room, a
-// copy-on-write one out of room), it writes them back and reports the step's reason; should
-// that fail too, the message adds that the file may be damaged.
+// contents, so a full disk or a size limit stops it before the old bytes change. It keeps a copy
+// of only the old bytes the new contents cover (none of a file the user may not read), writes
+// and syncs, and only then cuts the file to the new length, syncs again and checks the length:
+// the old tail is not touched until the new contents are whole. Where the write or the sync
+// fails after old bytes changed (a file system that reserves no room, a copy-on-write one out of
+// room, an I/O error), it puts the copy back, cuts away what the file grew by, syncs and reports
+// the step's reason; should that fail too, the message adds that the file may be damaged. A
+// failure at or after the cut is only reported. Memory and time go with the new contents, never
+// with the size of the old file.
 // Temporary files are named ".<name>.datovane-tmp-XXXXXX"; one left behind by a save that
 // died is removed by a later save in the same folder.
 #include <QByteArray>

@@ -42,6 +42,22 @@ QByteArray Content(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
+// The first bytes of a file that may be too large to read whole.
+QByteArray Head(const QString& path, qint64 count) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.read(count) : QByteArray("<unreadable>");
+}
+
+// A file far larger than the disk, all hole past its first bytes: a save that reads, copies or
+// writes back the whole old file cannot finish on it.
+constexpr qint64 kSparseLength = 200LL << 30;
+// What such a file may take on disk before and after a save: its first bytes and some room.
+constexpr qint64 kSmallOnDisk = 1 << 20;
+
+void Hollow(const QString& path, qint64 length) {
+  QVERIFY(::truncate(N(path).constData(), off_t(length)) == 0);
+}
+
 // Hands what root made to the user the saves run as (or to whom the case says).
 void Give(const QString& path, uid_t uid = kUser, gid_t gid = kGroup) {
   if (IsRoot()) QVERIFY(::lchown(N(path).constData(), uid, gid) == 0);
@@ -96,19 +112,26 @@ constexpr quint32 kAuditArch = 0;
 #endif
 
 // Makes kernel calls fail in this process as a file system would: "fallocate" as where no
-// room can be reserved, "ftruncate" with an I/O error.
+// room can be reserved, "ftruncate" and "fsync" with an I/O error.
 bool Refuse(const QStringList& calls) {
   if (kAuditArch == 0) return false;
+  struct Failure {
+    const char* call;
+    quint32 nr;
+    quint32 err;
+  };
+  static const Failure kFailures[] = {{"fallocate", SYS_fallocate, EOPNOTSUPP},
+                                      {"ftruncate", SYS_ftruncate, EIO},
+                                      {"fsync", SYS_fsync, EIO}};
   std::vector<sock_filter> filter{
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
-  for (const QString& call : calls) {
-    const bool reserve = call == QLatin1String("fallocate");
-    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K,
-                              quint32(reserve ? SYS_fallocate : SYS_ftruncate), 0, 1));
-    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (reserve ? EOPNOTSUPP : EIO)));
+  for (const Failure& failure : kFailures) {
+    if (!calls.contains(QLatin1String(failure.call))) continue;
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, failure.nr, 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | failure.err));
   }
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
@@ -145,7 +168,13 @@ Saved Save(const QString& path, const QByteArray& bytes, SaveOptions options = {
     if (!options.refused.isEmpty() && !Refuse(options.refused)) {
       out = "-";
     } else {
-      const bool ok = WriteFileSafely(path, bytes, &error);
+      // A throw must end the child here, not go on running the tests in it.
+      bool ok = false;
+      try {
+        ok = WriteFileSafely(path, bytes, &error);
+      } catch (...) {
+        ::_exit(5);
+      }
       out = (ok ? QByteArray("1") : QByteArray("0")) + error.toUtf8();
     }
     for (qsizetype at = 0; at < out.size();) {
@@ -323,6 +352,7 @@ private slots:
     QTest::newRow("own file in an own folder") << "plain" << false;
     QTest::newRow("root saves a user's file") << "root" << false;
     QTest::newRow("file with another hard link") << "links" << true;
+    QTest::newRow("large sparse file with another hard link") << "sparse-links" << true;
     QTest::newRow("group-writable file of another user") << "other-user" << true;
     QTest::newRow("own file of a group the user is not in") << "other-group" << true;
     QTest::newRow("file with an access list") << "acl" << true;
@@ -341,7 +371,8 @@ private slots:
     Put(path, older, kind == "other-user" ? 0664 : 0640);
     if (kind == "other-user") Give(path, kOtherUser, kGroup);
     if (kind == "other-group") Give(path, kUser, kOtherGroup);
-    if (kind == "links") QVERIFY(::link(N(path).constData(), N(link).constData()) == 0);
+    if (kind == "sparse-links") Hollow(path, kSparseLength);
+    if (kind.endsWith("links")) QVERIFY(::link(N(path).constData(), N(link).constData()) == 0);
     if (kind == "acl") {
       const QByteArray acl = AccessAcl();
       if (::setxattr(N(path).constData(), "system.posix_acl_access", acl.constData(),
@@ -368,39 +399,54 @@ private slots:
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_nlink, before.st_nlink);
     QCOMPARE(XattrOf(path, "system.posix_acl_access"), aclBefore);
-    if (kind == "links") QCOMPARE(Content(link), newer);
-    QCOMPARE(Entries(mDir), kind == "links" ? QStringList({"Datovane Settings.dvs", "linked.dvs"})
-                                            : QStringList({"Datovane Settings.dvs"}));
+    if (kind.endsWith("links")) QCOMPARE(Content(link), newer);
+    QVERIFY(qint64(after.st_blocks) * 512 <= kSmallOnDisk);
+    QCOMPARE(Entries(mDir), kind.endsWith("links")
+                                ? QStringList({"Datovane Settings.dvs", "linked.dvs"})
+                                : QStringList({"Datovane Settings.dvs"}));
   }
 
-  // A save that cannot be finished (here: the file would pass the saver's size limit) says
-  // why and leaves the file as it was, whichever way it writes: in place, room for the new
-  // contents is asked for before the old ones are touched, and where the file system cannot
-  // reserve room the write fails part way over them and they are written back. Only when even
-  // that fails does the file change, and the message says so.
+  // A save that cannot be finished (here: the file would pass the saver's size limit, or the
+  // sync fails) says why and leaves the file as it was, whichever way it writes: in place, room
+  // for the new contents is asked for before the old ones are touched, where the file system
+  // cannot reserve room the write fails part way over them and they are put back, and the old
+  // file past the new contents is not touched before the new contents are on disk. Only when
+  // putting back fails too does the file change, and the message says so.
   void failedSaveKeepsTheOldFile_data() {
     QTest::addColumn<bool>("inPlace");
     QTest::addColumn<QStringList>("refused");
     QTest::addColumn<int>("oldSize");
     QTest::addColumn<int>("newSize");
-    QTest::newRow("through a temporary file") << false << QStringList() << 1000 << 64 * 1024;
-    QTest::newRow("in place") << true << QStringList() << 1000 << 64 * 1024;
+    QTest::addColumn<qint64>("sparseLength");  // a hole after the old bytes up to this length
+    QTest::newRow("through a temporary file")
+        << false << QStringList() << 1000 << 64 * 1024 << qint64(0);
+    QTest::newRow("in place") << true << QStringList() << 1000 << 64 * 1024 << qint64(0);
     QTest::newRow("in place, no room reserved")
-        << true << QStringList{"fallocate"} << 1000 << 64 * 1024;
+        << true << QStringList{"fallocate"} << 1000 << 64 * 1024 << qint64(0);
     // As on a copy-on-write file system, room runs out though the file does not grow.
-    QTest::newRow("in place, shorter than the old file") << true << QStringList() << 8000 << 6000;
+    QTest::newRow("in place, shorter than the old file")
+        << true << QStringList() << 8000 << 6000 << qint64(0);
+    QTest::newRow("in place, a large sparse file")
+        << true << QStringList() << 8000 << 64 * 1024 << kSparseLength;
     QTest::newRow("in place, no room reserved, the old length not restored")
-        << true << QStringList{"fallocate", "ftruncate"} << 1000 << 64 * 1024;
+        << true << QStringList{"fallocate", "ftruncate"} << 1000 << 64 * 1024 << qint64(0);
+    // The old tail past the size limit could not be written again, as on a full disk. Every
+    // sync is refused, the put-back's too, so nothing is known to be on disk: the message says
+    // the file may be damaged, though it reads as it was.
+    QTest::newRow("in place, the sync fails")
+        << true << QStringList{"fsync"} << 8000 << 2000 << qint64(0);
   }
   void failedSaveKeepsTheOldFile() {
     QFETCH(bool, inPlace);
     QFETCH(QStringList, refused);
     QFETCH(int, oldSize);
     QFETCH(int, newSize);
+    QFETCH(qint64, sparseLength);
     const QString path = at("default.dvs");
     const QString link = at("linked.dvs");
     const QByteArray older(oldSize, 'o');
     Put(path, older);
+    if (sparseLength > 0) Hollow(path, sparseLength);
     if (inPlace) QVERIFY(::link(N(path).constData(), N(link).constData()) == 0);
 
     SaveOptions options;
@@ -409,14 +455,20 @@ private slots:
     const Saved saved = Save(path, QByteArray(newSize, 'n'), options);
     if (saved.unfiltered) QSKIP("the kernel takes no filter of calls here");
     QVERIFY(!saved.ok);
-    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
-    if (refused.contains("ftruncate")) {
-      QCOMPARE(saved.error, tooLarge + ". The old contents could not be put back (" +
-                                QString::fromLocal8Bit(std::strerror(EIO)) +
+    if (!refused.contains("ftruncate")) {
+      const struct stat after = StatOf(path);
+      QCOMPARE(qint64(after.st_size), sparseLength > 0 ? sparseLength : qint64(oldSize));
+      QCOMPARE(Head(path, oldSize), older);
+      if (sparseLength > 0) QVERIFY(qint64(after.st_blocks) * 512 <= kSmallOnDisk);
+    }
+    const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+    const QString reason =
+        refused.contains("fsync") ? ioError : QString::fromLocal8Bit(std::strerror(EFBIG));
+    if (refused.contains("ftruncate") || refused.contains("fsync")) {
+      QCOMPARE(saved.error, reason + ". The old contents could not be put back (" + ioError +
                                 "): the file may be damaged.");
     } else {
-      QCOMPARE(saved.error, tooLarge);
-      QCOMPARE(Content(path), older);
+      QCOMPARE(saved.error, reason);
     }
     QCOMPARE(Entries(mDir), inPlace ? QStringList({"default.dvs", "linked.dvs"})
                                     : QStringList({"default.dvs"}));
