@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-15}
 build=${DATOVANE_ASAN_DIR:-build-asan}
-targets=(settings preferences version stack tags picture http)
+targets=(settings preferences version stack tags picture)
 if [ ! -x "$build/bin/fuzz_settings" ]; then
   echo "No fuzz targets in $build (they need clang): fuzzing skipped." >&2
   exit 0

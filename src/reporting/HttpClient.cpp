@@ -1,6 +1,5 @@
 #include "reporting/HttpClient.h"
 #include "BuildConfig.h"
-#include "reporting/HttpAnswer.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
@@ -8,14 +7,10 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
-#if QT_CONFIG(ssl)
-#include <QSslSocket>
-#endif
 
-#include <memory>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -26,9 +21,11 @@ int gSecondMs = 1000;
 constexpr qint64 kReadAheadBytes = 64 * 1024;
 
 void LimitReadAhead(QNetworkReply* reply) {
+  // A GET is handed to the network thread inside get(), so this reaches it at once.
   reply->setReadBufferSize(kReadAheadBytes);
-  // A request with a body reaches the network thread only on the next turn of the event loop,
-  // and a limit set before that is lost: set it again once that turn has come.
+  // The post (its body unbuffered) is handed over only on the next turn of the event loop, and
+  // a limit set before that is lost: set it again once that turn has come. For a GET this only
+  // repeats the limit.
   QMetaObject::invokeMethod(
       reply, [reply] { reply->setReadBufferSize(kReadAheadBytes); }, Qt::QueuedConnection);
 }
@@ -42,40 +39,35 @@ QNetworkRequest MakeRequest(const QUrl& url) {
   return request;
 }
 
-// The network layer's number for a socket's failure, so that a post and a Get report alike.
-int ErrorOfSocket(QAbstractSocket::SocketError error) {
-  switch (error) {
-  case QAbstractSocket::ConnectionRefusedError: return QNetworkReply::ConnectionRefusedError;
-  case QAbstractSocket::RemoteHostClosedError: return QNetworkReply::RemoteHostClosedError;
-  case QAbstractSocket::HostNotFoundError: return QNetworkReply::HostNotFoundError;
-  case QAbstractSocket::SocketTimeoutError: return QNetworkReply::TimeoutError;
-  case QAbstractSocket::TemporaryError: return QNetworkReply::TemporaryNetworkFailureError;
-  case QAbstractSocket::ProxyAuthenticationRequiredError: return QNetworkReply::ProxyAuthenticationRequiredError;
-  case QAbstractSocket::ProxyConnectionRefusedError: return QNetworkReply::ProxyConnectionRefusedError;
-  case QAbstractSocket::ProxyConnectionClosedError: return QNetworkReply::ProxyConnectionClosedError;
-  case QAbstractSocket::ProxyConnectionTimeoutError: return QNetworkReply::ProxyTimeoutError;
-  case QAbstractSocket::ProxyNotFoundError: return QNetworkReply::ProxyNotFoundError;
-  case QAbstractSocket::ProxyProtocolError: return QNetworkReply::UnknownProxyError;
-  case QAbstractSocket::SslHandshakeFailedError:
-  case QAbstractSocket::SslInternalError:
-  case QAbstractSocket::SslInvalidUserDataError: return QNetworkReply::SslHandshakeFailedError;
-  default: return QNetworkReply::UnknownNetworkError;
+// Upload data that can be read once only. After an answer it cannot read (a broken status
+// line, a connection closed inside the headers) the network layer sends the request again on
+// its own, several times; with nothing to read a second time it reports an error instead, so
+// one click posts one report.
+class ReadOnceDevice : public QIODevice {
+public:
+  ReadOnceDevice(const QByteArray& data, QObject* parent) : QIODevice(parent), mData(data) {
+    open(QIODevice::ReadOnly);
   }
-}
+  bool isSequential() const override { return true; }
+  bool reset() override { return false; }
+  bool seek(qint64) override { return false; }
+  qint64 bytesAvailable() const override { return mData.size() - mPos + QIODevice::bytesAvailable(); }
+  bool atEnd() const override { return mPos >= mData.size() && QIODevice::bytesAvailable() == 0; }
 
-// The request line and headers of a form post of bodyBytes bytes.
-QByteArray PostHead(const QUrl& url, qsizetype bodyBytes) {
-  QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
-  if (target.isEmpty()) target = "/";
-  if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
-  QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-  if (host.contains(':')) host = '[' + host + ']';
-  if (url.port() != -1) host += ':' + QByteArray::number(url.port());
-  return "POST " + target + " HTTP/1.1\r\n" + "Host: " + host + "\r\n" +
-         "Content-Type: application/x-www-form-urlencoded\r\n" +
-         "Content-Length: " + QByteArray::number(bodyBytes) + "\r\n" +
-         "Accept: */*\r\nAccept-Language: en\r\nUser-Agent: Mozilla/5.0\r\nConnection: close\r\n\r\n";
-}
+protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    const qint64 n = qMin<qint64>(maxSize, mData.size() - mPos);
+    if (n <= 0) return mPos >= mData.size() ? -1 : 0;
+    std::memcpy(data, mData.constData() + mPos, size_t(n));
+    mPos += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+  QByteArray mData;
+  qint64 mPos = 0;
+};
 
 bool IsLoopback(const QUrl& url) {
   const QHostAddress host(url.host());
@@ -164,114 +156,65 @@ QString HTTPSocket::Post(const QString& address, int timeoutSeconds) {
   mTooLong = false;
 
   const QUrl url(address);
-  const QString scheme = url.scheme().toLower();
-  const bool secure = scheme == QLatin1String("https");
-  if (!secure && scheme != QLatin1String("http")) {
-    mErrorCode = int(QNetworkReply::ProtocolUnknownError);
-    return {};
-  }
-  if (url.host().isEmpty()) {
-    mErrorCode = int(QNetworkReply::HostNotFoundError);
-    return {};
-  }
-  // A socket of its own rather than the network layer's: only here do the bytes of the
-  // headers show as they arrive, and each of them is progress.
-#if QT_CONFIG(ssl)
-  std::unique_ptr<QTcpSocket> socket(secure ? new QSslSocket : new QTcpSocket);
-#else
-  if (secure) {
-    mErrorCode = int(QNetworkReply::ProtocolUnknownError);
-    return {};
-  }
-  auto socket = std::make_unique<QTcpSocket>();
-#endif
-  if (IsLoopback(url)) socket->setProxy(QNetworkProxy::NoProxy);
-  socket->setReadBufferSize(kReadAheadBytes);
-  const QByteArray request = PostHead(url, mForm.size()) + mForm;
-  mPost = socket.get();
+  UseNoProxyForLoopback(mManager, url);
+  QNetworkRequest request = MakeRequest(url);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+  request.setHeader(QNetworkRequest::ContentLengthHeader, mForm.size());
+  // Unbuffered, the network layer cannot send the body a second time from a copy of its own.
+  request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+  auto* upload = new ReadOnceDevice(mForm, this);
+  QNetworkReply* reply = mManager->post(request, upload);
+  upload->setParent(reply);
+  LimitReadAhead(reply);
+  mPost = reply;
 
   QEventLoop loop;
   QTimer idle;
   idle.setSingleShot(true);
   idle.setInterval(qMax(1, timeoutSeconds) * gSecondMs);
-  AnswerReader reader(mMaxBody);
-  bool ended = false;
   bool gaveUp = false;
-  int error = 0;
-  auto end = [&](int code) {
-    if (ended) return;
-    ended = true;
-    error = code;
-    idle.stop();
-    loop.quit();
-    socket->abort();
-  };
   auto giveUp = [&] {
-    if (ended) return;
+    if (reply->isFinished()) return;
     gaveUp = true;
-    end(-1);
+    reply->abort();  // finished follows at once
   };
-  auto progress = [&] {
-    if (!ended) idle.start();
-  };
-  auto feed = [&] {
-    const QByteArray data = socket->readAll();
-    if (data.isEmpty() || ended) return;
-    progress();
-    reader.Feed(data, [&](QByteArrayView part) {
-      const qint64 room = mMaxBody - mBody.size();
-      mBody += part.first(qBound<qint64>(0, room, part.size()));
-      if (part.size() > room) mTooLong = true;
-    });
-    if (mTooLong || reader.TooLong()) {
-      mTooLong = true;
-      giveUp();
-    } else if (reader.Failed()) {
-      end(int(QNetworkReply::ProtocolFailure));
-    } else if (reader.Done()) {
-      end(0);
-    }
-  };
-  auto send = [&] {
-    progress();
-    socket->write(request);
-  };
+  auto progress = [&] { idle.start(); };
   QObject::connect(&idle, &QTimer::timeout, &loop, giveUp);
-  QObject::connect(socket.get(), &QAbstractSocket::hostFound, &loop, progress);
-  QObject::connect(socket.get(), &QAbstractSocket::bytesWritten, &loop, progress);
-  QObject::connect(socket.get(), &QIODevice::readyRead, &loop, feed);
-  QObject::connect(socket.get(), &QAbstractSocket::stateChanged, &loop, [&](QAbstractSocket::SocketState state) {
-    if (state != QAbstractSocket::UnconnectedState || ended) return;
-    feed();
-    if (ended) return;
-    if (!mPost) end(int(QNetworkReply::OperationCanceledError));  // Close() during the wait
-    else if (reader.Done() || reader.EndsAtClose()) end(0);
-    else if (socket->error() != QAbstractSocket::UnknownSocketError) end(ErrorOfSocket(socket->error()));
-    else end(int(QNetworkReply::RemoteHostClosedError));
+  // Signs of progress: the connection under way, the request going out, the TLS handshake
+  // done, the headers of the reply complete and every piece of its body.
+  QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &loop, progress);
+  QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, progress);
+  QObject::connect(reply, &QNetworkReply::requestSent, &loop, progress);
+  QObject::connect(reply, &QNetworkReply::encrypted, &loop, progress);
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, progress);
+  // Keeps what fits under the size limit; false once the reply has grown past it.
+  auto keep = [&](const QByteArray& chunk) {
+    const qint64 room = mMaxBody - mBody.size();
+    mBody += chunk.left(qMax<qint64>(0, room));
+    if (chunk.size() > room) mTooLong = true;
+    return !mTooLong;
+  };
+  QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    progress();
+    if (!keep(reply->readAll())) giveUp();
   });
-  const quint16 port = quint16(url.port(secure ? 443 : 80));
-#if QT_CONFIG(ssl)
-  if (secure) {
-    auto* ssl = static_cast<QSslSocket*>(socket.get());
-    QObject::connect(ssl, &QAbstractSocket::connected, &loop, progress);
-    QObject::connect(ssl, &QSslSocket::encrypted, &loop, send);
-    ssl->connectToHostEncrypted(url.host(), port);
-  } else
-#endif
-  {
-    QObject::connect(socket.get(), &QAbstractSocket::connected, &loop, send);
-    socket->connectToHost(url.host(), port);
-  }
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
   // No overall limit: a slow server that keeps making progress is waited for.
   idle.start();
-  if (!ended) loop.exec(Yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+  if (!reply->isFinished()) loop.exec(Yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 
   mPost = nullptr;
-  socket->disconnect();
-  socket->abort();
-  mStatusCode = reader.Status();
-  mErrorCode = gaveUp ? -1 : error;
+  if (!gaveUp && reply->bytesAvailable() > 0) keep(reply->readAll());
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  mStatusCode = status.isValid() ? status.toInt() : 0;
+  mErrorCode = (gaveUp || mTooLong) ? -1 : ErrorNumber(reply, mStatusCode);
+  // The answer could not be read, and the body that may not go out twice refused the network
+  // layer's try again: a Get, which tries again, ends such an exchange as a closed connection.
+  if (mErrorCode == int(QNetworkReply::ContentReSendError))
+    mErrorCode = int(QNetworkReply::RemoteHostClosedError);
+  QObject::disconnect(reply, nullptr, &loop, nullptr);
+  reply->deleteLater();
   return QString::fromUtf8(mBody);
 }
 
@@ -331,7 +274,8 @@ void HTTPSocket::FinishGet() {
 
 void HTTPSocket::Close() {
   mGetLimit->stop();
-  if (QAbstractSocket* post = std::exchange(mPost, nullptr)) post->abort();
+  // A waiting Post ends with the abort and drops its reply itself.
+  if (QNetworkReply* post = std::exchange(mPost, nullptr)) post->abort();
   if (!mReply) return;
   QNetworkReply* reply = mReply;
   mReply = nullptr;

@@ -1,16 +1,19 @@
 #pragma once
-// HTTPSocket: the program's HTTP client.
-//  - Get (over QNetworkAccessManager): returns at once; the page arrives later in
-//    Event_PageReceived on the event loop. It gives up after a time-out without progress,
-//    after an overall limit, or when the reply grows past a size limit.
-//  - Post (HTTP/1.1 over a TCP or TLS socket of its own): a form post that waits for the reply
-//    while the user interface keeps running, and gives up after a time-out without progress
-//    (the time restarts when the connection is made, as the request goes out, and whenever
-//    more of the reply arrives, a byte of its headers as much as of its body) or when the
-//    reply grows past a size limit. It has no overall limit: a slow server that keeps making
-//    progress is waited for. It is sent once, never again on its own.
+// HTTPSocket: the program's HTTP client over QNetworkAccessManager.
+//  - Get: returns at once; the page arrives later in Event_PageReceived on the event loop. It
+//    gives up after a time-out without progress, after an overall limit, or when the reply
+//    grows past a size limit.
+//  - Post: a form post that waits for the reply while the user interface keeps running, and
+//    gives up after a time-out without progress (the time restarts as the connection is made
+//    and the request goes out, when the reply's headers have arrived and whenever more of its
+//    body arrives) or when the reply grows past a size limit. It has no overall limit: a slow
+//    server that keeps making progress is waited for, however long. It is sent once, never
+//    again on its own.
 // Either way the network layer reads only a little ahead of the size check, whatever the
-// transfer encoding, so an endless reply costs neither memory nor time.
+// transfer encoding, so an endless reply costs no more memory than the size limit. Time is
+// another matter: a fast endless reply ends at the size limit at once, but a slow one holds a
+// Get until its overall limit and a Post until the size limit is reached, however long that
+// takes.
 // Afterwards ErrorCode() is 0 after a normal end, -1 when the socket gave up, otherwise the
 // network layer's error number; HTTPStatusCode() is 0 when no status line arrived.
 // Redirects are never followed: a redirect is an answer like any other.
@@ -20,7 +23,6 @@
 #include <QPair>
 #include <QString>
 
-class QAbstractSocket;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -76,7 +78,7 @@ private:
   QNetworkAccessManager* mManager;
   QTimer* mGetLimit;  // overall limit of a Get
   QNetworkReply* mReply = nullptr;
-  QAbstractSocket* mPost = nullptr;  // connection of a waiting Post
+  QNetworkReply* mPost = nullptr;  // reply of a waiting Post
   QByteArray mForm;
   QByteArray mBody;
   QString mUrl;

@@ -5,8 +5,45 @@
 #include <QNetworkReply>
 #include <QtTest>
 
+#include <optional>
+
 using Fields = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(Fields)
+
+namespace {
+// A host name that is never looked up on the network: at 263 bytes it is longer than the 255 a
+// DNS name may have, so the C library's resolver cannot put it into a query and the lookup
+// fails without sending one. Posts to other hosts that the tests make use it too, so that not
+// even a stray lookup leaves the machine.
+QString UnresolvableHost() {
+  QStringList labels(4, QString(63, QLatin1Char('a')));
+  labels << QStringLiteral("invalid");
+  return labels.join(QLatin1Char('.'));
+}
+
+// Sets the proxy variables of the environment for one post (unset when empty) and puts the old
+// values back afterwards. They are read when a request asks for its proxy, not at start-up.
+class ProxyEnvironment {
+public:
+  explicit ProxyEnvironment(const QByteArray& httpProxy) {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                             "no_proxy", "NO_PROXY"}) {
+      mSaved.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+      qunsetenv(name);
+    }
+    if (!httpProxy.isEmpty()) qputenv("http_proxy", httpProxy);
+  }
+  ~ProxyEnvironment() {
+    for (const auto& [name, value] : mSaved) {
+      if (value) qputenv(name, *value);
+      else qunsetenv(name);
+    }
+  }
+
+private:
+  QList<QPair<const char*, std::optional<QByteArray>>> mSaved;
+};
+}  // namespace
 
 class TestReportingFeedback : public QObject {
   Q_OBJECT
@@ -22,10 +59,9 @@ private slots:
   void encodingRoundTrips();
   void post_data();
   void post();
-  void refusedConnection();
+  void noConnection_data();
+  void noConnection();
   void steadyProgressAndSizeLimit();
-  void answerFraming_data();
-  void answerFraming();
   void malformedReplyIsPostedOnce_data();
   void malformedReplyIsPostedOnce();
 };
@@ -76,24 +112,29 @@ void TestReportingFeedback::post_data() {
   QTest::addColumn<int>("dripBytes");
   QTest::addColumn<int>("stallAfter");
   QTest::addColumn<bool>("dripHead");
+  QTest::addColumn<bool>("proxy");  // posted to another host through the server as the proxy
   QTest::addColumn<bool>("ok");
   QTest::addColumn<int>("error");
   QTest::addColumn<QByteArray>("response");
   const QByteArray success = "<html><title>Datovane - Feeback submitted successfully</title>Thanks</html>";
   const QByteArray failure = "<html><title>Error</title>Missing field</html>";
-  QTest::newRow("success page") << 200 << success << 0 << -1 << false << true << 0 << success;
-  QTest::newRow("error status with title") << 500 << success << 0 << -1 << false << true << 0 << success;
-  QTest::newRow("page without title") << 200 << failure << 0 << -1 << false << false << 0 << failure;
-  QTest::newRow("not found") << 404 << failure << 0 << -1 << false << false << 0 << failure;
-  QTest::newRow("bad request") << 400 << failure << 0 << -1 << false << false << 0 << failure;
-  QTest::newRow("teapot with title") << 418 << success << 0 << -1 << false << true << 0 << success;
+  QTest::newRow("success page") << 200 << success << 0 << -1 << false << false << true << 0 << success;
+  QTest::newRow("error status with title") << 500 << success << 0 << -1 << false << false << true << 0 << success;
+  QTest::newRow("page without title") << 200 << failure << 0 << -1 << false << false << false << 0 << failure;
+  QTest::newRow("not found") << 404 << failure << 0 << -1 << false << false << false << 0 << failure;
+  QTest::newRow("bad request") << 400 << failure << 0 << -1 << false << false << false << 0 << failure;
+  QTest::newRow("teapot with title") << 418 << success << 0 << -1 << false << false << true << 0 << success;
   // Pieces every 200 ms add up to well over the 0.5 s time-out, which restarts with each piece.
-  QTest::newRow("slow drip completes") << 200 << success << 16 << -1 << false << true << 0 << success;
-  QTest::newRow("stall after part") << 200 << success << 0 << 10 << false << false << -1 << success.left(10);
-  // Headers count as progress too: pieces every 200 ms, over a second for the headers alone.
-  QTest::newRow("slow headers complete") << 200 << success << 16 << -1 << true << true << 0 << success;
-  // A server that stops inside its headers is still given up, with no status to tell.
-  QTest::newRow("stall in headers") << 200 << success << 16 << 30 << true << false << -1 << QByteArray();
+  QTest::newRow("slow drip completes") << 200 << success << 16 << -1 << false << false << true << 0 << success;
+  QTest::newRow("stall after part") << 200 << success << 0 << 10 << false << false << false << -1
+                                    << success.left(10);
+  // Headers count as progress only once complete: headers that drip in pieces, each within the
+  // 0.5 s but over a second in all, are given up, with no status to tell.
+  QTest::newRow("slow headers given up") << 200 << success << 16 << -1 << true << false << false << -1
+                                         << QByteArray();
+  QTest::newRow("stall in headers") << 200 << success << 16 << 30 << true << false << false << -1 << QByteArray();
+  // A proxy in http_proxy gets the post itself, the whole address as its target.
+  QTest::newRow("through a proxy") << 200 << success << 0 << -1 << false << true << true << 0 << success;
 }
 
 void TestReportingFeedback::post() {
@@ -102,6 +143,7 @@ void TestReportingFeedback::post() {
   QFETCH(int, dripBytes);
   QFETCH(int, stallAfter);
   QFETCH(bool, dripHead);
+  QFETCH(bool, proxy);
   QFETCH(bool, ok);
   QFETCH(int, error);
   QFETCH(QByteArray, response);
@@ -115,21 +157,25 @@ void TestReportingFeedback::post() {
   reply.stallAfter = stallAfter;
   reply.dripHead = dripHead;
   server.on("/cgi-sys/FormMail.cgi", reply);
-  HTTPSocket::SetServerBaseUrl(server.baseUrl());
+  const QString base = proxy ? "http://" + UnresolvableHost() : server.baseUrl();
+  HTTPSocket::SetServerBaseUrl(base);
 
   HTTPSocket socket;
   QString answer = "previous text";
   const QString report = "Date: 2026-01-01 00:00:00\nException Type: X\n\nCall Stack:\n";
-  QCOMPARE(SystemModule::SendFeedback("Crash Report", report, answer, &socket), ok);
+  {
+    ProxyEnvironment environment(proxy ? server.baseUrl().toLatin1() : QByteArray());
+    QCOMPARE(SystemModule::SendFeedback("Crash Report", report, answer, &socket), ok);
+  }
   QCOMPARE(answer, QString::fromUtf8(response));
   QCOMPARE(socket.ErrorCode(), error);
-  const bool headCut = dripHead && stallAfter >= 0;
+  const bool headCut = dripHead && error == -1;
   QCOMPARE(socket.HTTPStatusCode(), headCut ? 0 : status);
 
   QCOMPARE(server.requests().size(), 1);
   const HttpTestServer::Request request = server.requests().first();
   QCOMPARE(request.method, QByteArray("POST"));
-  QCOMPARE(request.path, QByteArray("/cgi-sys/FormMail.cgi"));
+  QCOMPARE(request.path, (proxy ? base.toLatin1() : QByteArray()) + "/cgi-sys/FormMail.cgi");
   QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
   QCOMPARE(request.formFields(), SystemModule::FeedbackForm("Crash Report", report));
   const auto form = request.form();
@@ -138,13 +184,28 @@ void TestReportingFeedback::post() {
   QVERIFY(!form.contains("005"));
 }
 
-void TestReportingFeedback::refusedConnection() {
-  HTTPSocket::SetServerBaseUrl(QString("http://127.0.0.1:%1").arg(HttpTestServer::unusedPort()));
+void TestReportingFeedback::noConnection_data() {
+  QTest::addColumn<QString>("url");
+  QTest::addColumn<int>("error");  // as a Get of the same address reports it
+  const QString refused = QString("127.0.0.1:%1").arg(HttpTestServer::unusedPort());
+  const int refusedError = int(QNetworkReply::ConnectionRefusedError);
+  const int notFound = int(QNetworkReply::HostNotFoundError);
+  QTest::newRow("refused") << "http://" + refused << refusedError;
+  QTest::newRow("refused, https") << "https://" + refused << refusedError;
+  QTest::newRow("name not found") << "http://" + UnresolvableHost() << notFound;
+  QTest::newRow("name not found, https") << "https://" + UnresolvableHost() << notFound;
+}
+
+void TestReportingFeedback::noConnection() {
+  QFETCH(QString, url);
+  QFETCH(int, error);
+  HTTPSocket::SetServerBaseUrl(url);
+  ProxyEnvironment direct({});  // no proxy to hand the failure to
   HTTPSocket socket;
   QString answer = "previous text";
   QVERIFY(!SystemModule::SendFeedback("Crash Report", "body", answer, &socket));
   QCOMPARE(answer, QString());
-  QCOMPARE(socket.ErrorCode(), int(QNetworkReply::ConnectionRefusedError));
+  QCOMPARE(socket.ErrorCode(), error);
   QCOMPARE(socket.HTTPStatusCode(), 0);
   // Without a socket of the caller's the post still ends cleanly.
   QVERIFY(!SystemModule::SendFeedback("Crash Report", "body", answer));
@@ -176,49 +237,6 @@ void TestReportingFeedback::steadyProgressAndSizeLimit() {
   QCOMPARE(answer.size(), 1024 * 1024);
 }
 
-void TestReportingFeedback::answerFraming_data() {
-  QTest::addColumn<QByteArray>("raw");  // sent, then the server closes the connection
-  QTest::addColumn<int>("status");
-  QTest::addColumn<int>("error");
-  QTest::addColumn<QByteArray>("response");
-  QTest::newRow("body ends with the connection") << QByteArray("HTTP/1.0 200 OK\r\n\r\nthanks") << 200 << 0
-                                                 << QByteArray("thanks");
-  QTest::newRow("chunks, extension and trailer")
-      << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n2\r\nde\r\n0\r\n"
-                    "Trailer: t\r\n\r\n")
-      << 200 << 0 << QByteArray("abcde");
-  QTest::newRow("interim answer first")
-      << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nokIGNORED") << 201
-      << 0 << QByteArray("ok");
-  QTest::newRow("bare line ends") << QByteArray("HTTP/1.0 404 Not Found\nContent-Length: 1\n\nx") << 404 << 0
-                                  << QByteArray("x");
-  QTest::newRow("body cut short") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nshort") << 200
-                                  << int(QNetworkReply::RemoteHostClosedError) << QByteArray("short");
-  QTest::newRow("garbage status line") << QByteArray("GARBAGE\r\n\r\nbody") << 0
-                                       << int(QNetworkReply::ProtocolFailure) << QByteArray();
-  QTest::newRow("status below 100") << QByteArray("HTTP/1.1 099 Odd\r\nContent-Length: 2\r\n\r\nok") << 0
-                                    << int(QNetworkReply::ProtocolFailure) << QByteArray();
-}
-
-// The post reads its answer itself: every way a body may be framed ends where it should.
-void TestReportingFeedback::answerFraming() {
-  QFETCH(QByteArray, raw);
-  QFETCH(int, status);
-  QFETCH(int, error);
-  QFETCH(QByteArray, response);
-  HttpTestServer server;
-  HttpTestServer::Reply reply;
-  reply.raw = raw;
-  server.on("/cgi-sys/FormMail.cgi", reply);
-  HTTPSocket::SetServerBaseUrl(server.baseUrl());
-  HTTPSocket socket;
-  QString answer;
-  QVERIFY(!SystemModule::SendFeedback("Crash Report", "body", answer, &socket));
-  QCOMPARE(answer.toUtf8(), response);
-  QCOMPARE(socket.HTTPStatusCode(), status);
-  QCOMPARE(socket.ErrorCode(), error);
-}
-
 void TestReportingFeedback::malformedReplyIsPostedOnce_data() {
   QTest::addColumn<QByteArray>("raw");
   QTest::newRow("garbage status line") << QByteArray("GARBAGE\r\n\r\nbody");
@@ -228,7 +246,9 @@ void TestReportingFeedback::malformedReplyIsPostedOnce_data() {
   QTest::newRow("headers never end") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n");
 }
 
-// The network stack must not send the report again on its own: one click, one post.
+// After an answer it cannot read, Qt's network layer sends a request again on its own; the
+// report must not go out again that way: one click, one post. The post still tells the failure
+// as a Get does.
 void TestReportingFeedback::malformedReplyIsPostedOnce() {
   QFETCH(QByteArray, raw);
   HttpTestServer server;
@@ -241,6 +261,18 @@ void TestReportingFeedback::malformedReplyIsPostedOnce() {
   SystemModule::SendFeedback("Crash Report", "body", answer, &socket);
   QTest::qWait(300);  // room for a resend, which must not come
   QCOMPARE(server.requests().size(), 1);
+
+  // The failure has the number a Get of the same answer ends with.
+  struct Getter : HTTPSocket {
+    std::optional<int> error;
+    void Event_Error(int code) override { error = code; }
+    void Event_PageReceived(const QString&, int, const HttpHeaders&, const QString&) override { error = 0; }
+  } get;
+  server.on("/version/Datovane.ver", reply);
+  get.Get(HTTPSocket::ServerUrl("/version/Datovane.ver"));
+  QTRY_VERIFY(get.error.has_value());
+  QCOMPARE(socket.ErrorCode(), *get.error);
+  QCOMPARE(socket.HTTPStatusCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestReportingFeedback)

@@ -46,6 +46,8 @@ public:
   };
   struct Request {
     QByteArray method;
+    // The request target as sent: a path, or the whole address ("http://host/path") when the
+    // client takes the server for its proxy. Either way the script of its path answers.
     QByteArray path;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
