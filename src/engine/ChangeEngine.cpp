@@ -275,11 +275,14 @@ struct Turn {
 };
 
 // Reads the item for its turn: afresh, or for the kinds with a reference date as the reference
-// pass read it a moment ago (an item that could not be read then takes no part and fails now).
-// Either way each write checks, through the folder it writes in, that the item is the one read.
+// pass read it (an item that could not be read then takes no part and fails now). Either way
+// each write checks, through the folder it writes in, that the item is the one read: a folder's
+// write looks at it there, anything else is written as its status was read last, so that
+// status is read again now, the whole pass having gone by since.
 bool ReadForTurn(FolderItem& item, RunKind kind, Run& run, Turn& turn) {
   if (kind == RunKind::UpDateAll || kind == RunKind::BackDateAll) {
-    if (run.reference && item.Exists()) return true;
+    if (run.reference && item.Exists() && (item.Directory() || item.ReadStatus(run.access)))
+      return true;
     return turn.Unreadable(item.LastError());
   }
   if (item.Reread(run.access, &turn.reason)) return true;

@@ -58,8 +58,9 @@ enum class Outcome {
 // Stops at the first refused write and puts the item's dates back as they were (a value the
 // file system changed anyway included), so a failed item keeps its old dates; when that does
 // not work either, *error says what the item was left with. An item that cannot keep a creation
-// date still takes the modification date asked for, and only a creation date asked for is
-// reported. The item's current dates are taken from its status, which the caller has read fresh.
+// date, or whose creation date could not be read, gets none written and still takes the
+// modification date asked for; only a creation date asked for is reported. The item's current
+// dates are taken from its status, which the caller has read fresh.
 Outcome WriteDates(FolderItem& item, FolderAccess& access, bool creation, bool modification,
                    const Date& newCreation, const Date& newModification, QString* error = nullptr,
                    const WriteObserver& observer = {});

@@ -95,11 +95,15 @@ struct FolderItem::Impl {
   quint16 mode = 0;        // statx's stx_mode: the type and permission bits
   bool statDone : 1 = false;
   bool exists : 1 = false;
-  bool seenDir : 1 = false;    // some reading found a real folder here
+  // The first reading that found the item fixes its kind: a real folder, or anything else. A
+  // name that holds another kind of item later is another item, never this one.
+  bool seenDir : 1 = false;
+  bool seenOther : 1 = false;
   bool noXattrFs : 1 = false;  // its file system keeps no user extended attributes
   bool hasBirth : 1 = false;
   bool xattrDone : 1 = false;
   bool hasXattr : 1 = false;
+  bool xattrRefused : 1 = false;   // its last read was refused: what it holds is unknown
   bool listed : 1 = false;
   bool otherNames : 1 = false;   // a file with more than one name (hard links)
   bool pathDone : 1 = false;
@@ -156,9 +160,13 @@ struct FolderItem::Impl {
     return true;
   }
   // Before a write through dirFd, its folder's descriptor: whether the item is still the folder
-  // recorded as this one's own (an item without one, a file, always is); else *why says what is
-  // there now.
+  // recorded as this one's own; else *why says what is there now. Any other item is taken as
+  // its status was read last: a run reads that through the same folder right before the writes
+  // (Reread, ReadStatus), which refuse another kind of item, so a file costs no look of its own.
   bool stillSelf(FolderAccess& folders, int dirFd, QString* why) const;
+  // Why the item the last reading found is not of the kind first found under its name (a link
+  // or a file where a folder was, a folder where anything else was); empty when it is.
+  QString otherKind() const;
   void ensureXattr();
   void readXattrIn(int dirFd, QByteArrayView dirPath, const char* at);
   void ensureListing();
@@ -181,6 +189,9 @@ struct FolderItem::Impl {
     return e.path;
   }
 };
+
+// A list may hold a million items: what would make each one larger needs room found first.
+static_assert(sizeof(void*) != 8 || sizeof(FolderItem::Impl) <= 72, "every item would grow");
 
 namespace {
 
@@ -361,6 +372,28 @@ bool IsSameOrAncestor(QByteArrayView folder, QByteArrayView path) {
 QString LinkText() { return QStringLiteral("a link cannot keep a creation date"); }
 QString KindText() { return QStringLiteral("this kind of item cannot keep a creation date"); }
 QString FileSystemText() { return QStringLiteral("this file system cannot keep a creation date"); }
+QString UnreadableText() { return QStringLiteral("its creation date could not be read"); }
+
+QString OtherKindText(bool nowFolder) {
+  return nowFolder ? QStringLiteral("the item was replaced by a folder")
+                   : QStringLiteral("the folder was replaced by a file");
+}
+
+// Whether a failed read of the attribute leaves its value unknown: not so where there is none,
+// where the file system keeps none, where it is too long to be one of ours, or where the item or
+// its folder is gone (the writes say so).
+bool XattrReadRefused(ssize_t n, int err) {
+  if (n >= 0) return false;
+  switch (err) {
+    case ENODATA:
+    case ENOTSUP:
+    case ERANGE:
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP: return false;
+    default: return true;
+  }
+}
 
 }  // namespace
 
@@ -390,9 +423,13 @@ void FolderItem::Impl::readStat(int dirFd, const char* at, FolderId* found) {
       btime = st.btime;
     }
     if (S_ISDIR(mode)) {
-      seenDir = true;
-      if (!selfId()) more().self = MarkRef(st.id);
+      if (!seenOther) {
+        seenDir = true;
+        if (!selfId()) more().self = MarkRef(st.id);
+      }
       if (found) *found = st.id;
+    } else if (!seenDir) {
+      seenOther = true;
     }
     return;
   }
@@ -408,10 +445,21 @@ bool FolderItem::Impl::stillSelf(FolderAccess& folders, int dirFd, QString* why)
     *why = FolderAccess::ReplacedByLinkText();
     return false;
   }
+  if (!S_ISDIR(now.mode)) {
+    *why = OtherKindText(false);
+    return false;
+  }
   if (now.id == *known) return true;
   *why = FolderAccess::ReplacedByFolderText();
   folders.NoteReplaced(native);
   return false;
+}
+
+QString FolderItem::Impl::otherKind() const {
+  if (!exists) return {};
+  if (seenDir && S_ISLNK(mode)) return FolderAccess::ReplacedByLinkText();
+  if (seenDir ? !S_ISDIR(mode) : seenOther && S_ISDIR(mode)) return OtherKindText(S_ISDIR(mode));
+  return {};
 }
 
 void FolderItem::Impl::ensureXattr() {
@@ -420,17 +468,22 @@ void FolderItem::Impl::ensureXattr() {
   hasXattr = false;
   char buf[32];
   const ssize_t n = ::lgetxattr(native.constData(), CreationDateAttribute, buf, sizeof buf);
-  if (n < 0 && errno == ENOTSUP) noXattrFs = true;
+  const int err = errno;
+  if (n < 0 && err == ENOTSUP) noXattrFs = true;
+  xattrRefused = XattrReadRefused(n, err);
   hasXattr = parseUnixSeconds(buf, n, &xattrTime);
 }
 
 // The attribute read through the item's folder. Whatever goes wrong reads as no attribute: the
-// birth time or the modification date stands in.
+// birth time or the modification date stands in. A refused read is noted (CannotKeepCreationDate
+// names it), so that a run writes nothing over a value nobody could see.
 void FolderItem::Impl::readXattrIn(int dirFd, QByteArrayView dirPath, const char* at) {
   char buf[32];
   const ssize_t n = CreationXattr(false, dirFd, dirPath, at, buf, sizeof buf);
-  if (n < 0 && errno == ENOTSUP) noXattrFs = true;
+  const int err = errno;
+  if (n < 0 && err == ENOTSUP) noXattrFs = true;
   xattrDone = true;
+  xattrRefused = XattrReadRefused(n, err);
   hasXattr = parseUnixSeconds(buf, n, &xattrTime);
 }
 
@@ -708,6 +761,7 @@ QString FolderItem::CannotKeepCreationDate() const {
   if (S_ISLNK(i.mode)) return LinkText();
   if (!S_ISREG(i.mode) && !S_ISDIR(i.mode)) return KindText();
   if (i.noXattrFs) return FileSystemText();
+  if (i.xattrDone && i.xattrRefused) return UnreadableText();
   return {};
 }
 
@@ -721,10 +775,11 @@ bool FolderItem::Reread(FolderAccess& access, QString* error) {
   if (dir >= 0) {
     FolderId now;
     i.readStat(dir, i.nameAt(), &now);
-    if (i.exists && wasFolder && S_ISLNK(i.mode)) {
-      // The listed folder itself is a link now: whatever it leads to was never listed.
+    if (const QString other = i.otherKind(); !other.isEmpty()) {
+      // A link where the listed folder was (whatever it leads to was never listed), a file
+      // where it was, or a folder where a file was: not the item listed.
       i.exists = false;
-      i.setStatError(FolderAccess::ReplacedByLinkText());
+      i.setStatError(other);
     } else if (i.exists && wasFolder && S_ISDIR(i.mode) && !i.sameSelf(now, false)) {
       // Another folder was moved in under its name; the one listed is elsewhere now.
       i.exists = false;
@@ -739,6 +794,7 @@ bool FolderItem::Reread(FolderAccess& access, QString* error) {
   if (!i.exists) {
     i.xattrDone = true;
     i.hasXattr = false;
+    i.xattrRefused = false;
     setError(error, why);
     return false;
   }
@@ -747,6 +803,7 @@ bool FolderItem::Reread(FolderAccess& access, QString* error) {
   } else {
     i.xattrDone = true;   // only files and folders take user attributes
     i.hasXattr = false;
+    i.xattrRefused = false;
   }
   setError(error, {});
   return true;
@@ -763,6 +820,10 @@ bool FolderItem::ReadStatus(FolderAccess& access) {
   }
   if (!i.folder) i.folder = MarkRef(found);
   i.readStat(dir, i.nameAt());
+  if (const QString other = i.otherKind(); !other.isEmpty()) {
+    i.exists = false;
+    i.setStatError(other);
+  }
   return i.exists;
 }
 
@@ -788,6 +849,7 @@ bool FolderItem::UnixCreationDate(FolderAccess& access, qint64* created) {
     } else {
       i.xattrDone = true;   // only files and folders take user attributes
       i.hasXattr = false;
+      i.xattrRefused = false;
     }
   }
   *created = i.hasXattr ? i.xattrTime : (i.hasBirth ? i.btime : i.mtime);

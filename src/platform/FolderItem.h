@@ -13,7 +13,8 @@
 // without following a link on any component (FolderAccess), so a folder swapped for a link is a
 // failure, never a write somewhere else. The read that lists an item records its folder's device
 // and inode (and a folder's own): a folder swapped for another real folder is a failure too,
-// whether it holds the item or is the item written.
+// whether it holds the item or is the item written. The first reading that finds an item fixes
+// its kind: a folder where a file was found, or a file where a folder was, is not that item.
 #include "platform/Date.h"
 #include "platform/UniqueFd.h"
 #include <QByteArray>
@@ -115,10 +116,11 @@ public:
   bool UnixCreationDate(FolderAccess& access, qint64* created);
   // Write through the folder's descriptor (access's, or one opened for this call), then verify
   // by reading back. A folder is first looked at through that descriptor: when it is not the
-  // folder recorded as this one's own, or a link, nothing is written. On failure returns false
-  // and sets *error to the system's message, a plain reason (a folder replaced by a link or by
-  // another folder, an item that cannot keep a creation date) or a message that the value read
-  // back differs.
+  // folder recorded as this one's own, or a link or a file, nothing is written; any other item
+  // is taken as its status was read last (Reread or ReadStatus just before refuses another
+  // kind). On failure returns false and sets *error to the system's message, a plain reason (a
+  // folder replaced by a link, by another folder or by a file, an item that cannot keep a
+  // creation date) or a message that the value read back differs.
   bool SetCreationDate(const Date& date, QString* error = nullptr, FolderAccess* access = nullptr);
   bool SetModificationDate(const Date& date, QString* error = nullptr,
                            FolderAccess* access = nullptr);
@@ -134,8 +136,9 @@ public:
   bool HasOtherNames() const;
 
   // Why the item cannot keep a creation date, as far as its last reading tells: a link, an item
-  // that is neither file nor folder, or a file system without user extended attributes.
-  // Empty when it can.
+  // that is neither file nor folder, a file system without user extended attributes, or a
+  // creation date whose read was refused (what it holds could not be kept in order, nor put
+  // back). Empty when it can.
   QString CannotKeepCreationDate() const;
 
   // Re-reads the item's status (and drops a cached listing).
@@ -144,15 +147,17 @@ public:
   void DropListing();
   // Re-reads the item's status and creation date through access; false with the reason when
   // the item is gone or cannot be reached through the folders it was listed in (a folder on its
-  // path, or the listed folder itself, is a link or another folder now). Drops a cached listing.
+  // path, or the listed folder itself, is a link or another folder now), or when its name holds
+  // another kind of item now (a folder where a file was, or the reverse). Drops a cached listing.
   bool Reread(FolderAccess& access, QString* error = nullptr);
   // Lists a folder's children anew through access, their status read from the open folder;
   // without status, that is left to ReadStatus, so a caller going through a large folder can
   // yield between its children.
   bool ReadListing(FolderAccess& access, QString* error = nullptr, bool status = true);
   // Re-reads the item's status (not its creation date) by name inside its folder, through
-  // access; false when it is gone or cannot be reached that way. The first read of an item that
-  // was not found in a listing (a dropped one) records which folder holds it.
+  // access; false when it is gone, cannot be reached that way or is another kind of item now
+  // (LastError says which). The first read of an item that was not found in a listing (a
+  // dropped one) records which folder holds it.
   bool ReadStatus(FolderAccess& access);
   // The last read error (status or listing), empty when none.
   QString LastError() const;

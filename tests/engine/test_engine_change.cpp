@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,7 +15,11 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -84,6 +89,30 @@ QList<FolderItem> ReadDrop(const QString& path) {
 }
 
 QString Sql(const Date& d) { return d.SQLDateTime(); }
+
+// Root passes over what an item's mode refuses; its owner does not. While it lives, this thread
+// has only the rights of the items' owner: the rights that let it read and search past a mode
+// are taken from it, and given back at the end. A test run as any other user has none to lose.
+class OwnerRightsOnly {
+public:
+  OwnerRightsOnly() {
+    if (::syscall(SYS_capget, &mHeader, mSaved) != 0) return;
+    __user_cap_data_struct lowered[2];
+    std::memcpy(lowered, mSaved, sizeof lowered);
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    mLowered = ::syscall(SYS_capset, &mHeader, lowered) == 0;
+  }
+  ~OwnerRightsOnly() {
+    if (mLowered) ::syscall(SYS_capset, &mHeader, mSaved);
+  }
+  OwnerRightsOnly(const OwnerRightsOnly&) = delete;
+  OwnerRightsOnly& operator=(const OwnerRightsOnly&) = delete;
+
+private:
+  __user_cap_header_struct mHeader{_LINUX_CAPABILITY_VERSION_3, 0};   // 0: this thread
+  __user_cap_data_struct mSaved[2]{};
+  bool mLowered = false;
+};
 
 // Go with both dates chosen and a time offset of +01:00:00.
 Snapshot OneHourLater() {
@@ -536,8 +565,11 @@ private slots:
 
   // A file system that reads no attribute as "none" and says only when asked to keep one that
   // it keeps none: the item is put back, then takes the modification date asked for; an item
-  // that cannot be put back is a failure, never a partial success.
-  void fileSystemRefusingOnlyTheWrite_data() {
+  // that cannot be put back is a failure, never a partial success. An item whose creation date
+  // may not be read (a file its owner may write but not read, an own folder without read
+  // permission) gets no creation date written at all, not even on the way to the new dates:
+  // its old one stays, the modification date asked for is written, and the item is named.
+  void creationDateRefused_data() {
     QTest::addColumn<RunKind>("kind");
     QTest::addColumn<bool>("creation");
     QTest::addColumn<Wall>("d");
@@ -545,23 +577,44 @@ private slots:
     QTest::addColumn<Wall>("newM");
     QTest::addColumn<QString>("heading");    // of the end message, "" for none
     QTest::addColumn<QString>("reason");
+    // 0: the file system refuses the attribute; else the item's type and mode, which refuse
+    // the run a read of its attribute and nothing else
+    QTest::addColumn<int>("mode");
     const QString partly = "1 item took the modification date but not the creation date:";
     const QString cannot = "this file system cannot keep a creation date";
+    const QString unread = "its creation date could not be read";
+    const int writeOnly = S_IFREG | 0200, noReading = S_IFDIR | 0311;
     QTest::newRow("modification only, creation to be lowered first")
-        << RunKind::Apply << false << At(2005, 5, 5) << 0 << At(2005, 5, 5) << QString() << QString();
+        << RunKind::Apply << false << At(2005, 5, 5) << 0 << At(2005, 5, 5) << QString()
+        << QString() << 0;
     QTest::newRow("both") << RunKind::Apply << true << At(2005, 5, 5) << 0 << At(2005, 5, 5)
-                          << partly << cannot;
+                          << partly << cannot << 0;
     // The modification date is raised first; taking it back is refused too.
     QTest::newRow("both, the raised modification date not put back")
         << RunKind::Apply << true << At(2020, 5, 5) << 3 << At(2020, 5, 5)
         << "1 item could not be changed:"
         << cannot + "; it could not be put back and was left with the new modification date " +
-               Sql(At(2020, 5, 5)) + " and its old creation date " + Sql(At(2010, 1, 1));
+               Sql(At(2020, 5, 5)) + " and its old creation date " + Sql(At(2010, 1, 1))
+        << 0;
     // The oldest listed item's date, 2002-02-02, is later than the creation date.
     QTest::newRow("BackDateAll") << RunKind::BackDateAll << true << Wall() << 0 << At(2002, 2, 2)
-                                 << partly << cannot;
+                                 << partly << cannot << 0;
+    // What stands in for the creation date that cannot be read (its birth, today, or else its
+    // modification date) is later than the new modification date: it would be lowered first.
+    QTest::newRow("both, a file that may be written but not read")
+        << RunKind::Apply << true << At(2005, 5, 5) << 0 << At(2005, 5, 5) << partly << unread
+        << writeOnly;
+    QTest::newRow("both, an own folder without read permission")
+        << RunKind::Apply << true << At(2005, 5, 5) << 0 << At(2005, 5, 5) << partly << unread
+        << noReading;
+    QTest::newRow("modification only, unreadable creation to be lowered first")
+        << RunKind::Apply << false << At(2005, 5, 5) << 0 << At(2005, 5, 5) << QString()
+        << QString() << writeOnly;
+    QTest::newRow("BackDateAll, unreadable creation date")
+        << RunKind::BackDateAll << true << Wall() << 0 << At(2002, 2, 2) << partly << unread
+        << writeOnly;
   }
-  void fileSystemRefusingOnlyTheWrite() {
+  void creationDateRefused() {
     QFETCH(RunKind, kind);
     QFETCH(bool, creation);
     QFETCH(Wall, d);
@@ -569,18 +622,27 @@ private slots:
     QFETCH(Wall, newM);
     QFETCH(QString, heading);
     QFETCH(QString, reason);
+    QFETCH(int, mode);
     const QString old = NewPath(), path = NewPath();
     FakeHost host;
     host.rows << MakeFile(old, At(2001, 1, 1), At(2002, 2, 2));
-    host.rows << MakeFile(path, At(2010, 1, 1), At(2011, 1, 1));
+    host.rows << (S_ISDIR(mode) ? MakeFolder(path, At(2010, 1, 1), At(2011, 1, 1))
+                                : MakeFile(path, At(2010, 1, 1), At(2011, 1, 1)));
+    const QByteArray native = QFile::encodeName(path);
+    if (mode) QVERIFY(::chmod(native.constData(), mode_t(mode & 07777)) == 0);
     const Snapshot snap{.creation = creation, .modification = true, .date = true, .d = d};
     int writes = 0;
     FolderItemSeams::SetWriteFault([&](const QString& p, bool c) {
-      if (p != path) return 0;
+      if (p != path || mode) return 0;
       return ++writes == failingWrite ? EIO : c ? ENOTSUP : 0;
     });
-    const Result result = RunOn(kind, snap, host);
+    Result result;
+    {
+      OwnerRightsOnly owner;
+      result = RunOn(kind, snap, host);
+    }
     FolderItemSeams::SetWriteFault({});
+    if (mode) QVERIFY(::chmod(native.constData(), S_ISDIR(mode) ? 0755 : 0644) == 0);
     QCOMPARE(Sql(M(path)), Sql(newM));
     QCOMPARE(Sql(C(path)), Sql(At(2010, 1, 1)));
     QCOMPARE(host.selected.contains(1), failingWrite == 0);
@@ -633,31 +695,60 @@ private slots:
   // or during it: neither the folder nor anything in it is written, each fails with a plain
   // reason, and the run goes on with the rest. The kinds that write one date to every item
   // write the folder itself without reading it again: the write must see the newcomer too.
-  void folderReplacedByAnotherFolder_data() {
+  // The same for a listed folder whose name holds a file then, and a listed file whose name
+  // holds a folder: another kind of item is never written in the listed one's place.
+  void listedItemReplaced_data() {
     QTest::addColumn<RunKind>("kind");
     QTest::addColumn<int>("swapAfter");   // writes before the swap; 0 swaps before the run
     QTest::addColumn<int>("failed");
     QTest::addColumn<QString>("in");      // where in the listed folder its files are
-    QTest::newRow("Go, between the read and Go") << RunKind::Apply << 0 << 31 << "";
-    QTest::newRow("Go, after 20 writes") << RunKind::Apply << 20 << 31 << "";
-    QTest::newRow("UpDateAll") << RunKind::UpDateAll << 0 << 31 << "";
-    QTest::newRow("UpDateAll, after the first write") << RunKind::UpDateAll << 1 << 31 << "";
-    QTest::newRow("BackDateAll, after the first write") << RunKind::BackDateAll << 1 << 31 << "";
-    QTest::newRow("folders to newest") << RunKind::FoldersToNewest << 0 << 1 << "";
+    QTest::addColumn<QString>("listed");  // what b is when listed: "folder" or "file"
+    QTest::addColumn<QString>("newcomer");   // what is moved in under its name
+    const QString folder = "folder", file = "file";
+    QTest::newRow("Go, between the read and Go")
+        << RunKind::Apply << 0 << 31 << "" << folder << folder;
+    QTest::newRow("Go, after 20 writes") << RunKind::Apply << 20 << 31 << "" << folder << folder;
+    QTest::newRow("UpDateAll") << RunKind::UpDateAll << 0 << 31 << "" << folder << folder;
+    QTest::newRow("UpDateAll, after the first write")
+        << RunKind::UpDateAll << 1 << 31 << "" << folder << folder;
+    QTest::newRow("BackDateAll, after the first write")
+        << RunKind::BackDateAll << 1 << 31 << "" << folder << folder;
+    QTest::newRow("folders to newest")
+        << RunKind::FoldersToNewest << 0 << 1 << "" << folder << folder;
     // The newcomer has no such subfolder: its items are not "not found", their folder is gone.
-    QTest::newRow("Go, in a subfolder the newcomer lacks") << RunKind::Apply << 0 << 32 << "/sub";
+    QTest::newRow("Go, in a subfolder the newcomer lacks")
+        << RunKind::Apply << 0 << 32 << "/sub" << folder << folder;
+    QTest::newRow("Go, a folder swapped for a file after 20 writes")
+        << RunKind::Apply << 20 << 31 << "" << folder << file;
+    QTest::newRow("UpDateAll, a folder swapped for a file after the first write")
+        << RunKind::UpDateAll << 1 << 31 << "" << folder << file;
+    QTest::newRow("folders to newest, a folder swapped for a file")
+        << RunKind::FoldersToNewest << 0 << 1 << "" << folder << file;
+    QTest::newRow("Go, a file swapped for a folder after 20 writes")
+        << RunKind::Apply << 20 << 1 << "" << file << folder;
+    QTest::newRow("UpDateAll, a file swapped for a folder after the first write")
+        << RunKind::UpDateAll << 1 << 1 << "" << file << folder;
+    QTest::newRow("BackDateAll, a file swapped for a folder after the first write")
+        << RunKind::BackDateAll << 1 << 1 << "" << file << folder;
   }
-  void folderReplacedByAnotherFolder() {
+  void listedItemReplaced() {
     QFETCH(RunKind, kind);
     QFETCH(int, swapAfter);
     QFETCH(int, failed);
     QFETCH(QString, in);
+    QFETCH(QString, listed);
+    QFETCH(QString, newcomer);
     const QString t = NewPath(), b = t + "/b", outside = t + ".outside";
     QStringList names;
     for (int i = 0; i < 30; ++i) names << QStringLiteral("f%1").arg(i, 2, 10, QChar('0'));
-    for (const QString& folder : {t + "/a", b + in, outside}) QVERIFY(QDir().mkpath(folder));
+    QStringList full;   // the folders that hold files
+    if (listed == "folder") full << b + in;
+    if (newcomer == "folder") full << outside;
+    for (const QString& folder : QStringList{t + "/a"} + full) QVERIFY(QDir().mkpath(folder));
+    if (listed == "file") MakeFile(b, At(2001, 1, 1), At(2000, 1, 1));
+    if (newcomer == "file") MakeFile(outside, At(1999, 9, 9), At(1999, 9, 9));
     for (int i = 0; i < 20; ++i) MakeFile(t + "/a/" + names[i], At(2003, 1, 1), At(2004, 1, 1));
-    for (const QString& folder : {b + in, outside})
+    for (const QString& folder : full)
       for (const QString& name : names) MakeFile(folder + "/" + name, At(2003, 1, 1), At(2004, 1, 1));
     if (!in.isEmpty()) SetDates(b + in, At(2000, 1, 1), At(2000, 1, 1));
     // b's date is the oldest listed one, and its creation date is later: back-dating writes both.
@@ -665,7 +756,7 @@ private slots:
     SetDates(outside, At(1999, 9, 9), At(1999, 9, 9));
     FakeHost host;
     host.rows = ReadDrop(t);
-    QCOMPARE(host.rows.size(), in.isEmpty() ? 53 : 54);
+    QCOMPARE(host.rows.size(), 22 + (listed == "file" ? 1 : in.isEmpty() ? 31 : 32));
 
     const auto swap = [&] {
       QVERIFY(QDir(t).rename("b", "b.real"));
@@ -680,11 +771,17 @@ private slots:
 
     QCOMPARE(result.failedCount, failed);
     QCOMPARE(result.failures.size(), std::min(failed, int(Result::MaxListedFailures)));
+    const QString replaced = QStringLiteral("a folder on its path was replaced by another folder");
+    // The items below a folder whose name holds a file now: there is no folder to reach them in.
+    const QString below = newcomer == "file" ? qt_error_string(ENOTDIR) : replaced;
+    QString reason = replaced;
+    if (listed == "file") reason = QStringLiteral("the item was replaced by a folder");
+    else if (newcomer == "file") reason = QStringLiteral("the folder was replaced by a file");
     for (const ItemFailure& f : result.failures) {
       QVERIFY2(f.path == b || f.path.startsWith(b + "/"), qPrintable(f.path));
-      QCOMPARE(f.reason, QStringLiteral("a folder on its path was replaced by another folder"));
+      QCOMPARE(f.reason, f.path == b ? reason : below);
     }
-    // Neither the newcomer nor the listed folder, now elsewhere, took a date.
+    // Neither the newcomer nor the listed item, now elsewhere, took a date.
     QCOMPARE(Sql(M(b)), Sql(At(1999, 9, 9)));
     QCOMPARE(Sql(C(b)), Sql(At(1999, 9, 9)));
     QCOMPARE(Sql(M(t + "/b.real")), Sql(At(2000, 1, 1)));
@@ -694,6 +791,7 @@ private slots:
       QCOMPARE(Sql(C(t + "/b.real" + in)), Sql(At(2000, 1, 1)));
     }
     for (const QString& folder : {b, t + "/b.real" + in}) {
+      if (!QFileInfo(folder).isDir()) continue;   // a file on either side
       for (const QString& name : names) {
         QCOMPARE(Sql(M(folder + "/" + name)), Sql(At(2004, 1, 1)));
         QCOMPARE(Sql(C(folder + "/" + name)), Sql(At(2003, 1, 1)));
