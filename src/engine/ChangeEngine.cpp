@@ -371,6 +371,12 @@ void BackDateAllTurn(FolderItem& item, Run& run, Turn& turn) {
 }
 
 void SetModificationToCreationTurn(FolderItem& item, Run& run, Turn& turn) {
+  // What stands in for a creation date that could not be read is not one to copy.
+  turn.reason = item.CreationDateUnread();
+  if (!turn.reason.isEmpty()) {
+    turn.outcome = Outcome::Failed;
+    return;
+  }
   turn.Wrote(
       ItemWriter(item, run.access, run.observer).Set(false, item.CreationDate(), &turn.reason));
 }

@@ -761,8 +761,12 @@ QString FolderItem::CannotKeepCreationDate() const {
   if (S_ISLNK(i.mode)) return LinkText();
   if (!S_ISREG(i.mode) && !S_ISDIR(i.mode)) return KindText();
   if (i.noXattrFs) return FileSystemText();
-  if (i.xattrDone && i.xattrRefused) return UnreadableText();
-  return {};
+  return CreationDateUnread();
+}
+
+QString FolderItem::CreationDateUnread() const {
+  const Impl& i = impl();
+  return i.xattrDone && i.xattrRefused ? UnreadableText() : QString();
 }
 
 bool FolderItem::Reread(FolderAccess& access, QString* error) {

@@ -140,6 +140,10 @@ public:
   // creation date whose read was refused (what it holds could not be kept in order, nor put
   // back). Empty when it can.
   QString CannotKeepCreationDate() const;
+  // Why what CreationDate gives is not the item's own: the read of the date kept for it was
+  // refused, and the birth time or the modification date stands in. Empty when it is its own or
+  // the usual stand-in (an item that keeps none).
+  QString CreationDateUnread() const;
 
   // Re-reads the item's status (and drops a cached listing).
   void Refresh();

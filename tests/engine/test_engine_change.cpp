@@ -613,6 +613,10 @@ private slots:
     QTest::newRow("BackDateAll, unreadable creation date")
         << RunKind::BackDateAll << true << Wall() << 0 << At(2002, 2, 2) << partly << unread
         << writeOnly;
+    // Nothing to copy: what stands in for the creation date is not it.
+    QTest::newRow("modification to an unreadable creation date")
+        << RunKind::SetModificationToCreation << false << Wall() << 0 << At(2011, 1, 1)
+        << "1 item could not be changed:" << unread << writeOnly;
   }
   void creationDateRefused() {
     QFETCH(RunKind, kind);
@@ -645,7 +649,7 @@ private slots:
     if (mode) QVERIFY(::chmod(native.constData(), S_ISDIR(mode) ? 0755 : 0644) == 0);
     QCOMPARE(Sql(M(path)), Sql(newM));
     QCOMPARE(Sql(C(path)), Sql(At(2010, 1, 1)));
-    QCOMPARE(host.selected.contains(1), failingWrite == 0);
+    QCOMPARE(host.selected.contains(1), !heading.contains("could not be changed"));
     QCOMPARE(FailureText(result), heading.isEmpty() ? QString() : heading + "\n\n" + path + ": " + reason);
   }
 
