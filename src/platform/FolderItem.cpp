@@ -169,6 +169,14 @@ struct FolderItem::Impl {
   QString otherKind() const;
   void ensureXattr();
   void readXattrIn(int dirFd, QByteArrayView dirPath, const char* at);
+  // What a read of the attribute gave: n bytes in buf, or -1 with err.
+  void tookXattr(const char* buf, ssize_t n, int err);
+  // Nothing to read: an item gone, or one that takes no user attributes.
+  void noXattr() {
+    xattrDone = true;
+    hasXattr = false;
+    xattrRefused = false;
+  }
   void ensureListing();
   void listFrom(int dirFd, bool status = true);
   QString name() const { return QFile::decodeName(native.constData() + nameStart); }
@@ -464,25 +472,24 @@ QString FolderItem::Impl::otherKind() const {
 
 void FolderItem::Impl::ensureXattr() {
   if (xattrDone) return;
-  xattrDone = true;
-  hasXattr = false;
   char buf[32];
   const ssize_t n = ::lgetxattr(native.constData(), CreationDateAttribute, buf, sizeof buf);
-  const int err = errno;
-  if (n < 0 && err == ENOTSUP) noXattrFs = true;
-  xattrRefused = XattrReadRefused(n, err);
-  hasXattr = parseUnixSeconds(buf, n, &xattrTime);
+  tookXattr(buf, n, errno);
 }
 
-// The attribute read through the item's folder. Whatever goes wrong reads as no attribute: the
-// birth time or the modification date stands in. A refused read is noted (CannotKeepCreationDate
-// names it), so that a run writes nothing over a value nobody could see.
+// The attribute read through the item's folder.
 void FolderItem::Impl::readXattrIn(int dirFd, QByteArrayView dirPath, const char* at) {
   char buf[32];
   const ssize_t n = CreationXattr(false, dirFd, dirPath, at, buf, sizeof buf);
-  const int err = errno;
-  if (n < 0 && err == ENOTSUP) noXattrFs = true;
+  tookXattr(buf, n, errno);
+}
+
+// Whatever goes wrong reads as no attribute: the birth time or the modification date stands in.
+// A refused read is noted (CannotKeepCreationDate names it), so that a run writes nothing over a
+// value nobody could see.
+void FolderItem::Impl::tookXattr(const char* buf, ssize_t n, int err) {
   xattrDone = true;
+  if (n < 0 && err == ENOTSUP) noXattrFs = true;
   xattrRefused = XattrReadRefused(n, err);
   hasXattr = parseUnixSeconds(buf, n, &xattrTime);
 }
@@ -796,18 +803,14 @@ bool FolderItem::Reread(FolderAccess& access, QString* error) {
     i.unreachable(why);
   }
   if (!i.exists) {
-    i.xattrDone = true;
-    i.hasXattr = false;
-    i.xattrRefused = false;
+    i.noXattr();
     setError(error, why);
     return false;
   }
   if (S_ISREG(i.mode) || S_ISDIR(i.mode)) {
     i.readXattrIn(dir, parent, i.nameAt());
   } else {
-    i.xattrDone = true;   // only files and folders take user attributes
-    i.hasXattr = false;
-    i.xattrRefused = false;
+    i.noXattr();   // only files and folders take user attributes
   }
   setError(error, {});
   return true;
@@ -851,9 +854,7 @@ bool FolderItem::UnixCreationDate(FolderAccess& access, qint64* created) {
       if (dir < 0) return false;
       i.readXattrIn(dir, parent, i.nameAt());
     } else {
-      i.xattrDone = true;   // only files and folders take user attributes
-      i.hasXattr = false;
-      i.xattrRefused = false;
+      i.noXattr();   // only files and folders take user attributes
     }
   }
   *created = i.hasXattr ? i.xattrTime : (i.hasBirth ? i.btime : i.mtime);

@@ -69,13 +69,10 @@ private:
   qint64 mPos = 0;
 };
 
-bool IsLoopback(const QUrl& url) {
-  const QHostAddress host(url.host());
-  return url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback());
-}
-
 void UseNoProxyForLoopback(QNetworkAccessManager* manager, const QUrl& url) {
-  if (IsLoopback(url)) manager->setProxy(QNetworkProxy::NoProxy);
+  const QHostAddress host(url.host());
+  if (url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback()))
+    manager->setProxy(QNetworkProxy::NoProxy);
 }
 }  // namespace
 

@@ -25,7 +25,6 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -88,25 +87,6 @@ bool WaitForLine(QProcess& p, const QString& line, QString* out) {
   }
   return true;
 }
-
-// A unix socket at path: bound and then closed (what a killed copy leaves), or listening
-// without ever accepting (a copy that hangs). Returns the descriptor to keep open, or -1.
-int RawSocket(const QString& path, bool listening) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const QByteArray p = QFile::encodeName(path);
-  if (fd < 0 || size_t(p.size()) >= sizeof addr.sun_path) return -1;
-  memcpy(addr.sun_path, p.constData(), size_t(p.size()));
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
-  if (listening) {
-    ::listen(fd, 8);
-    return fd;
-  }
-  ::close(fd);
-  return -1;
-}
-
 
 // A request of about size bytes that never ends: long paths, and no end mark.
 QByteArray Unfinished(qsizetype size) {

@@ -22,11 +22,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
-#include <cstring>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -105,19 +102,6 @@ bool Connects(const QString& path) {
   return fd >= 0;
 }
 
-// A listening socket at path, as another running copy makes it; -1 when it cannot be made.
-int ListenAt(const QString& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const QByteArray p = QFile::encodeName(path);
-  if (fd < 0 || size_t(p.size()) >= sizeof addr.sun_path) return -1;
-  std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 4) == 0) return fd;
-  ::close(fd);
-  return -1;
-}
-
 ino_t InodeAt(const QString& path) {
   struct stat st {};
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
@@ -140,7 +124,7 @@ int RunRefusing(int argc, char** argv, bool taken) {
     refuse = false;
     otherLock = TakeLockAsAnotherStart();
     Say(otherLock >= 0 ? "LOCK FREE\n" : "LOCK HELD\n");
-    const int other = taken ? ListenAt(SingleInstance::SocketPath()) : -1;
+    const int other = taken ? RawSocket(SingleInstance::SocketPath(), true) : -1;
     if (taken) Say(other >= 0 ? "OTHER LISTENS\n" : "NAME NOT FREE\n");
     const ino_t otherInode = InodeAt(SingleInstance::SocketPath());
     // After the quit has seen the refusal.
