@@ -182,9 +182,8 @@ std::optional<QString> WriteInPlace(int dirFd, const QByteArray& name, const QBy
     }
   }
 
-  // Where the room could not be reserved, a copy-on-write file system runs out anyway or the
-  // sync fails, the kept bytes are put back, and the first reason reported. The old tail stays
-  // until the new contents are whole on disk.
+  // Where the room could not be reserved, a copy-on-write file system runs out anyway, the cut
+  // or the sync fails, the kept bytes are put back, and the first reason reported.
   qint64 reached = 0;
   auto undo = [&](const QString& why) -> QString {
     const std::optional<QString> lost = PutBack(fd.get(), kept, oldSize, newSize, reached);
@@ -193,12 +192,15 @@ std::optional<QString> WriteInPlace(int dirFd, const QByteArray& name, const QBy
                                 "damaged.").arg(*lost);
   };
   if (const int err = WriteAll(fd.get(), bytes, &reached)) return undo(SystemText(err));
-  if (::fsync(fd.get()) != 0) return undo(SystemText(errno));
-
-  // From here the new contents are whole: a failure is only reported.
-  if (newSize < oldSize) {
-    if (::ftruncate(fd.get(), newSize) != 0) return SystemText(errno);
-    if (::fsync(fd.get()) != 0) return SystemText(errno);
+  // A shrinking file is cut at once: a sync in between would hold the new bytes in front of the
+  // old tail for as long as it takes, and a process killed then leaves that mix behind. Until
+  // the cut the old tail is whole, so a refused cut is undone like a refused write.
+  const bool cut = newSize < oldSize;
+  if (cut && ::ftruncate(fd.get(), newSize) != 0) return undo(SystemText(errno));
+  if (::fsync(fd.get()) != 0) {
+    // Past the cut the old tail is gone: no copy of it is kept, whatever its size.
+    if (cut) return SystemText(errno) + QStringLiteral(". The file may be damaged.");
+    return undo(SystemText(errno));
   }
   if (::fstat(fd.get(), &st) != 0) return SystemText(errno);
   if (st.st_size != newSize) return QStringLiteral("The file does not have the length written");

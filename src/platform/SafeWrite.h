@@ -13,14 +13,14 @@
 // take a temporary file (a writable file in a folder the user may not write) and when it cannot
 // be renamed over (a file mounted in place). The in-place write first makes room for the new
 // contents, so a full disk or a size limit stops it before the old bytes change. It keeps a copy
-// of only the old bytes the new contents cover (none of a file the user may not read), writes
-// and syncs, and only then cuts the file to the new length, syncs again and checks the length:
-// the old tail is not touched until the new contents are whole. Where the write or the sync
-// fails after old bytes changed (a file system that reserves no room, a copy-on-write one out of
-// room, an I/O error), it puts the copy back, cuts away what the file grew by, syncs and reports
-// the step's reason; should that fail too, the message adds that the file may be damaged. A
-// failure at or after the cut is only reported. Memory and time go with the new contents, never
-// with the size of the old file.
+// of only the old bytes the new contents cover (none of a file the user may not read), writes,
+// cuts a shrinking file to the new length at once (no sync in between: the old tail behind the
+// new bytes lasts no longer than it must), then syncs and checks the length. Where the write or
+// the cut fails, or the sync of a file that was not cut (a file system that reserves no room, a
+// copy-on-write one out of room, an I/O error), it puts the copy back over what changed, cuts
+// away what the file grew by, syncs and reports the step's reason; the old tail was never
+// touched. Should that fail too, or the sync after a cut fail, the message adds that the file
+// may be damaged. Memory and time go with the new contents, never with the size of the old file.
 // Temporary files are named ".<name>.datovane-tmp-XXXXXX"; one left behind by a save that
 // died is removed by a later save in the same folder.
 #include <QByteArray>

@@ -406,35 +406,47 @@ private slots:
                                 : QStringList({"Datovane Settings.dvs"}));
   }
 
-  // A save that cannot be finished (here: the file would pass the saver's size limit, or the
-  // sync fails) says why and leaves the file as it was, whichever way it writes: in place, room
-  // for the new contents is asked for before the old ones are touched, where the file system
-  // cannot reserve room the write fails part way over them and they are put back, and the old
-  // file past the new contents is not touched before the new contents are on disk. Only when
-  // putting back fails too does the file change, and the message says so.
+  // A save that cannot be finished (here: the file would pass the saver's size limit, or a cut
+  // or a sync fails) says why and leaves the file as it was, whichever way it writes: in place,
+  // room for the new contents is asked for before the old ones are touched, where the file
+  // system cannot reserve room the write fails part way over them and they are put back, and
+  // the old file past the new contents stays whole until the cut. Only when putting back fails
+  // too, or the sync after a cut, does the file change, and the message says so.
   void failedSaveKeepsTheOldFile_data() {
     QTest::addColumn<bool>("inPlace");
     QTest::addColumn<QStringList>("refused");
     QTest::addColumn<int>("oldSize");
     QTest::addColumn<int>("newSize");
     QTest::addColumn<qint64>("sparseLength");  // a hole after the old bytes up to this length
+    QTest::addColumn<int>("reason");           // the error the message starts with
+    QTest::addColumn<QString>("damage");       // what it adds: "", "put back" or "cut"
+    QTest::addColumn<QString>("left");         // the file afterwards: "old", "new" or unknown
     QTest::newRow("through a temporary file")
-        << false << QStringList() << 1000 << 64 * 1024 << qint64(0);
-    QTest::newRow("in place") << true << QStringList() << 1000 << 64 * 1024 << qint64(0);
+        << false << QStringList() << 1000 << 64 * 1024 << qint64(0) << EFBIG << "" << "old";
+    QTest::newRow("in place")
+        << true << QStringList() << 1000 << 64 * 1024 << qint64(0) << EFBIG << "" << "old";
     QTest::newRow("in place, no room reserved")
-        << true << QStringList{"fallocate"} << 1000 << 64 * 1024 << qint64(0);
+        << true << QStringList{"fallocate"} << 1000 << 64 * 1024 << qint64(0) << EFBIG << ""
+        << "old";
     // As on a copy-on-write file system, room runs out though the file does not grow.
     QTest::newRow("in place, shorter than the old file")
-        << true << QStringList() << 8000 << 6000 << qint64(0);
+        << true << QStringList() << 8000 << 6000 << qint64(0) << EFBIG << "" << "old";
     QTest::newRow("in place, a large sparse file")
-        << true << QStringList() << 8000 << 64 * 1024 << kSparseLength;
+        << true << QStringList() << 8000 << 64 * 1024 << kSparseLength << EFBIG << "" << "old";
     QTest::newRow("in place, no room reserved, the old length not restored")
-        << true << QStringList{"fallocate", "ftruncate"} << 1000 << 64 * 1024 << qint64(0);
-    // The old tail past the size limit could not be written again, as on a full disk. Every
-    // sync is refused, the put-back's too, so nothing is known to be on disk: the message says
-    // the file may be damaged, though it reads as it was.
-    QTest::newRow("in place, the sync fails")
-        << true << QStringList{"fsync"} << 8000 << 2000 << qint64(0);
+        << true << QStringList{"fallocate", "ftruncate"} << 1000 << 64 * 1024 << qint64(0)
+        << EFBIG << "put back" << "";
+    // The new bytes are written over the old ones; the old tail is still there to keep.
+    QTest::newRow("in place, the cut refused")
+        << true << QStringList{"ftruncate"} << 8000 << 2000 << qint64(0) << EIO << "" << "old";
+    // Every sync is refused, the put-back's too, so nothing is known to be on disk, though the
+    // file reads as it was.
+    QTest::newRow("in place, the sync fails on a growing file")
+        << true << QStringList{"fsync"} << 1000 << 3000 << qint64(0) << EIO << "put back"
+        << "old";
+    // Cut already: the old tail is gone and is not kept anywhere.
+    QTest::newRow("in place, the sync fails after the cut")
+        << true << QStringList{"fsync"} << 8000 << 2000 << qint64(0) << EIO << "cut" << "new";
   }
   void failedSaveKeepsTheOldFile() {
     QFETCH(bool, inPlace);
@@ -442,9 +454,13 @@ private slots:
     QFETCH(int, oldSize);
     QFETCH(int, newSize);
     QFETCH(qint64, sparseLength);
+    QFETCH(int, reason);
+    QFETCH(QString, damage);
+    QFETCH(QString, left);
     const QString path = at("default.dvs");
     const QString link = at("linked.dvs");
     const QByteArray older(oldSize, 'o');
+    const QByteArray newer(newSize, 'n');
     Put(path, older);
     if (sparseLength > 0) Hollow(path, sparseLength);
     if (inPlace) QVERIFY(::link(N(path).constData(), N(link).constData()) == 0);
@@ -452,24 +468,24 @@ private slots:
     SaveOptions options;
     options.sizeLimit = 4096;
     options.refused = refused;
-    const Saved saved = Save(path, QByteArray(newSize, 'n'), options);
+    const Saved saved = Save(path, newer, options);
     if (saved.unfiltered) QSKIP("the kernel takes no filter of calls here");
     QVERIFY(!saved.ok);
-    if (!refused.contains("ftruncate")) {
+    if (left == "old") {
       const struct stat after = StatOf(path);
       QCOMPARE(qint64(after.st_size), sparseLength > 0 ? sparseLength : qint64(oldSize));
       QCOMPARE(Head(path, oldSize), older);
       if (sparseLength > 0) QVERIFY(qint64(after.st_blocks) * 512 <= kSmallOnDisk);
+    } else if (left == "new") {
+      QCOMPARE(Content(path), newer);
     }
     const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
-    const QString reason =
-        refused.contains("fsync") ? ioError : QString::fromLocal8Bit(std::strerror(EFBIG));
-    if (refused.contains("ftruncate") || refused.contains("fsync")) {
-      QCOMPARE(saved.error, reason + ". The old contents could not be put back (" + ioError +
-                                "): the file may be damaged.");
-    } else {
-      QCOMPARE(saved.error, reason);
-    }
+    QString message = QString::fromLocal8Bit(std::strerror(reason));
+    if (damage == "put back")
+      message += ". The old contents could not be put back (" + ioError + "): the file may be damaged.";
+    else if (damage == "cut")
+      message += ". The file may be damaged.";
+    QCOMPARE(saved.error, message);
     QCOMPARE(Entries(mDir), inPlace ? QStringList({"default.dvs", "linked.dvs"})
                                     : QStringList({"default.dvs"}));
   }
