@@ -278,6 +278,18 @@ QString Date::ShortDate(const QLocale& locale) const {
   return locale.toString(QDate(int(f.y), f.mo, f.d), ShortDateFormat(locale));
 }
 
+namespace {
+bool HasDirectionMarks(const QString& format) {
+  for (const QChar c : format) {
+    const char16_t u = c.unicode();
+    if (u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+        (u >= 0x2066 && u <= 0x2069))
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
 std::optional<Date> Date::ParseShortDate(const QString& text) { return ParseShortDate(text, QLocale()); }
 
 std::optional<Date> Date::ParseShortDate(const QString& text, const QLocale& locale) {
@@ -355,10 +367,11 @@ std::optional<Date> Date::ParseShortDate(const QString& text, const QLocale& loc
     return make(y, m, d);
   };
   if (const auto date = read(order)) return date;
-  // A right-to-left locale's date may show its groups in reverse (Arabic ones carry direction
-  // marks): the day first in the text reads last. A date typed as the field reads, left to
-  // right, in any digits, is taken too; what reads in the format's order keeps that reading.
-  if (locale.textDirection() != Qt::RightToLeft) return std::nullopt;
+  // Where the format carries direction marks (Arabic ones do), the field shows its groups in
+  // reverse: the day first in the text reads last. A date typed as the field reads, left to
+  // right, is taken too, but only with a year of three or four digits first: anything else
+  // that fails the format's order is a typo, never another date.
+  if (groups[0].size() < 3 || !HasDirectionMarks(fmt)) return std::nullopt;
   return read({order[2], order[1], order[0]});
 }
 

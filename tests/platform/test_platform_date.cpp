@@ -274,6 +274,11 @@ private slots:
     QTest::newRow("Arabic digits as an Arabic date reads") << "ar_EG" << "٢٠٠١/٠٦/١٥" << "2001-06-15";
     QTest::newRow("Arabic date that reads in the format's order") << "ar_EG" << "01/06/15" << "2015-06-01";
     QTest::newRow("no reverse reading left to right") << "en_US" << "2026/12/14" << "";
+    // A typo that names no day is no date read the other way round, whatever the locale.
+    QTest::newRow("no day read in reverse left to right") << "en_US" << "2026/14/12" << "";
+    QTest::newRow("Arabic impossible day") << "ar_EG" << "31/04/12" << "";
+    QTest::newRow("Hebrew impossible day") << "he_IL" << "31.04.05" << "";
+    QTest::newRow("Persian impossible day") << "fa_IR" << "26/02/30" << "";
     QTest::newRow("Adlam digits beyond the BMP") << "ff_Adlm_BF"
         << QString::fromUcs4(U"𞥑𞥔-𞥑𞥒-𞥒𞥐𞥒𞥖") << "2026-12-14";
     QTest::newRow("Devanagari, too many groups") << "mr_IN" << "१४/१२/२०/1" << "";
