@@ -63,17 +63,14 @@ void winMain::ShowWorkerRunning(bool running) {
   GroupFiles->setEnabled(!running);
   GroupNewDate->setEnabled(!running);
   pbGo->setText(running ? QStringLiteral("Cancel") : QStringLiteral("Go"));
+  if (!running) mRunPress.reset();  // it counts for the Cancel of its own run only
   // A run started from the Special menu may find Go disabled; Cancel must still work.
   if (running) pbGo->setEnabled(true);
   pbGo->setDefault(true);
   auto* shortcut = findChild<QShortcut*>(QStringLiteral("pbGo_CancelRole"));
   if (!shortcut && running) {
-    shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    shortcut = MakeEscapeShortcut(this, pbGo);
     shortcut->setObjectName(QStringLiteral("pbGo_CancelRole"));
-    shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, pbGo, [button = pbGo] {
-      if (button->isEnabled() && button->isVisible()) button->click();
-    });
   }
   if (shortcut) shortcut->setEnabled(running);
   // Hidden before it is reset: a shown bar repaints the whole window at once on a new value.

@@ -287,8 +287,10 @@ private:
   std::array<QRadioButton*, 3> mDateMode{};
   std::array<QRadioButton*, 3> mTimeMode{};
   FileListModel* mFileModel = nullptr;
-  // When Go/Cancel was last pressed (monotonic microseconds), whether the press was taken or not.
+  // When Go/Cancel was last pressed (monotonic microseconds), whether the press was taken or not,
+  // and when the run a press on Go started began; none once that run has ended.
   std::optional<qint64> mLastGoPress;
+  std::optional<qint64> mRunPress;
 
   // ---- list section private members (winMain_list.cpp) ----
   Task threadReadFolderItems_Run();

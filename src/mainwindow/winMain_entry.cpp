@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QStyleHints>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -297,16 +298,21 @@ void winMain::GroupNewDate_DropObject(const QMimeData* data) {
 // ---- Go / Cancel ----
 
 void winMain::pbGo_Action() {
-  // The caption turns at once: the second press of a double click (or of a key pressed twice)
-  // would start a run just cancelled or cancel one just started. A press within the
-  // double-click interval of the one before, taken or not, does nothing.
+  // The caption turns at once. A press that would start a run does nothing within the
+  // double-click interval of the button's press before it, taken or not: the second click of a
+  // double click on Cancel would start the run just cancelled. One that would cancel does
+  // nothing only within the interval of the press that started the run, so that the second
+  // click of a double click on Go is no Cancel, while a user who keeps clicking Cancel is heard.
   const qint64 now = Clock::Microseconds();
   const qint64 interval = qint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) * 1000;
-  const bool quick = mLastGoPress && now - *mLastGoPress < interval;
-  mLastGoPress = now;
-  if (quick) return;
-  if (pbGo->text() == QStringLiteral("Go"))
-    Run(RunKind::Apply);
-  else
-    Cancel = true;
+  auto within = [&](const std::optional<qint64>& press) { return press && now - *press < interval; };
+  const std::optional<qint64> last = std::exchange(mLastGoPress, now);
+  if (pbGo->text() != QStringLiteral("Go")) {
+    if (!within(mRunPress)) Cancel = true;
+    return;
+  }
+  if (within(last)) return;
+  Run(RunKind::Apply);
+  // Timed from when the run starts: a Caution box answered in between took the press.
+  if (threadChangeDate.IsRunning()) mRunPress = Clock::Microseconds();
 }

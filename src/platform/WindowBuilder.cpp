@@ -61,7 +61,47 @@ public:
 private:
   QWidget* mWindow;
 };
+
+// A key held down repeats; a button takes only its first press. Return, Enter, Escape and Space
+// repeated at a button or at a window (where a dialog's default and escape buttons and our
+// default-button filter answer them) are dropped: otherwise a held Return starts a run and then
+// cancels it, or answers the box that the first press brought up.
+class HeldKeyFilter : public QObject {
+public:
+  static constexpr auto kName = "dvHeldKeyFilter";
+  explicit HeldKeyFilter(QCoreApplication* app) : QObject(app) {
+    setObjectName(QLatin1String(kName));
+    app->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* ke = static_cast<QKeyEvent*>(event);
+    if (!ke->isAutoRepeat()) return false;
+    switch (ke->key()) {
+      case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Escape: case Qt::Key_Space: break;
+      default: return false;
+    }
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    return widget && (widget->isWindow() || qobject_cast<const QAbstractButton*>(widget));
+  }
+};
+
+void IgnoreHeldKeys() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && !app->findChild<QObject*>(QLatin1String(HeldKeyFilter::kName), Qt::FindDirectChildrenOnly))
+    new HeldKeyFilter(app);
+}
 }  // namespace
+
+QShortcut* MakeEscapeShortcut(QWidget* window, QAbstractButton* button) {
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+  esc->setContext(Qt::WindowShortcut);
+  esc->setAutoRepeat(false);  // a held Escape presses once
+  QObject::connect(esc, &QShortcut::activated, button, [button] {
+    if (button->isEnabled() && button->isVisible()) button->click();
+  });
+  return esc;
+}
 
 QString HelpTagToToolTip(const QString& helpTag) {
   QString s = helpTag;
@@ -88,6 +128,7 @@ void InstallAppLook(QApplication& app) {
 
 WindowBuilder::WindowBuilder(QWidget* window, int contentWidth, int contentHeight)
     : mWindow(window), mContent(window) {
+  IgnoreHeldKeys();
   if (auto* main = qobject_cast<QMainWindow*>(window)) {
     mContent = new QWidget(main);
     mContent->setObjectName(QStringLiteral("content"));
@@ -169,11 +210,7 @@ QWidget* WindowBuilder::Add(const ControlSpec& row) {
                                           Qt::FindDirectChildrenOnly))
           new DefaultButtonFilter(mWindow);
       } else if (row.role == PushRole::Cancel) {
-        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), mWindow);
-        esc->setContext(Qt::WindowShortcut);
-        QObject::connect(esc, &QShortcut::activated, b, [b] {
-          if (b->isEnabled() && b->isVisible()) b->click();
-        });
+        MakeEscapeShortcut(mWindow, b);
       }
       w = b;
       break;

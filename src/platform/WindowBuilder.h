@@ -29,6 +29,8 @@
 // QButtonGroup per name, id = index). After Build the tab order follows the tab indexes (within
 // a parent, parents in the order of their own tab index). On resize a control locked to two
 // opposite edges of its parent stretches; locked to the far edge only, it moves.
+// A default button takes Return and Enter, a cancel button Escape. Once a window has been
+// built, no key held down presses a button by its repeats, in any window or box of the program.
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -38,6 +40,7 @@
 class QAbstractButton;
 class QApplication;
 class QButtonGroup;
+class QShortcut;
 class QTimer;
 
 namespace Lock {
@@ -154,6 +157,8 @@ QString HelpTagToToolTip(const QString& helpTag);
 QFont PixelFont(const FontSpec& font);
 // Fusion style and the 13 px system font for the whole application; run once at start.
 void InstallAppLook(QApplication& app);
+// Escape in the window presses the button, once however long the key is held.
+QShortcut* MakeEscapeShortcut(QWidget* window, QAbstractButton* button);
 
 // A spinning wheel: turns while visible and enabled.
 class ProgressWheel : public QWidget {

@@ -11,6 +11,7 @@
 #include "platform/Seams.h"
 #include "support/TempTree.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
@@ -20,6 +21,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <cerrno>
 #include <functional>
@@ -117,6 +120,48 @@ class TestMainwindowRun : public QObject {
     w->rbtnTimeMode(DateTimeMode::Offset)->setChecked(true);
     w->dd.SetHMS(1, 0, 0);
     w->ddSign = 1;
+  }
+  // Whether a run made by QuickRunFiles has reached the file.
+  static bool Changed(const QString& path) {
+    return FolderItem(path).ModificationDate().SQLDateTime() == At(2011, 1, 1, 1, 0, 0).SQLDateTime();
+  }
+  // A fake clock for quick and held presses, with a 400 ms double-click interval. It only goes
+  // forward, from test to test too: the window keeps its last press.
+  class PressClock {
+  public:
+    PressClock() {
+      sMicros += 10'000'000;
+      QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+      Clock::SetMicrosecondsSource([] { return sMicros; });
+    }
+    ~PressClock() {
+      QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+      Clock::SetMicrosecondsSource({});
+      Worker::SetSliceMilliseconds(10);
+      App::instance()->Pref_ShowWarning = false;
+    }
+    void Advance(int ms) const { sMicros += qint64(ms) * 1000; }
+
+  private:
+    static inline qint64 sMicros = 1'000'000'000'000;
+  };
+  // 300 files in folder, listed or not (for a read of the folder), both dates set to go one
+  // hour later with no Caution box, and the window shown and active.
+  QStringList QuickRunFiles(const QString& folder, bool listed) {
+    [&] { QVERIFY(QDir().mkpath(folder)); }();
+    QStringList paths;
+    for (int i = 0; i < 300; ++i)
+      paths << MakeFile(QString("%1/f%2").arg(QFileInfo(folder).fileName()).arg(i, 3, 10, QChar('0')),
+                        At(2010, 1, 1), At(2011, 1, 1));
+    w->chkContents->setChecked(true);
+    if (listed) List(paths);
+    else w->fileModel()->Clear();
+    OneHourLater();
+    App::instance()->Pref_ShowWarning = false;
+    w->show();
+    w->activateWindow();
+    [&] { QVERIFY(QTest::qWaitForWindowActive(w)); }();
+    return paths;
   }
 
 private slots:
@@ -510,100 +555,41 @@ private slots:
     QVERIFY(w->pbGo->isEnabled() || w->fileModel()->ListCount() == 0);
   }
 
-  // Quick presses on Go/Cancel. A press within the double-click interval of the button's press
-  // before it, taken or not, does nothing, whatever the button reads by then: the work ends and
-  // the caption turns back to Go before the second click of a double click on Cancel comes,
-  // and the second click of one on Go would cancel the run it started. A press after a pause
-  // acts again. Times are the fake clock's, 250 ms between quick presses, with a 400 ms
-  // interval.
+  // Quick presses on Go/Cancel. A press that would start a run does nothing within the
+  // double-click interval of the button's press before it, taken or not, whatever the button
+  // reads by then: the work ends and the caption turns back to Go before the second click of a
+  // double click on Cancel comes. A press after a pause acts again. Times are the fake clock's,
+  // 250 ms between quick presses, with a 400 ms interval.
   void quickPressesDoNothing_data() {
     QTest::addColumn<bool>("read");   // the reader, else a change run
     QTest::addColumn<bool>("keys");   // Escape for Cancel, Return for Go; else clicks
-    QTest::addColumn<bool>("onGo");   // the quick presses follow Go, else Cancel
     QTest::addColumn<int>("quick");   // presses after the first, each 250 ms after the one before
-    QTest::newRow("run, double click on Cancel") << false << false << false << 1;
-    QTest::newRow("read, double click on Cancel") << true << false << false << 1;
-    QTest::newRow("run, Escape then Return") << false << true << false << 1;
-    QTest::newRow("run, triple click on Cancel") << false << false << false << 2;
-    QTest::newRow("read, triple click on Cancel") << true << false << false << 2;
-    QTest::newRow("run, double click on Go") << false << false << true << 1;
+    QTest::newRow("run, double click on Cancel") << false << false << 1;
+    QTest::newRow("read, double click on Cancel") << true << false << 1;
+    QTest::newRow("run, Escape then Return") << false << true << 1;
+    QTest::newRow("run, triple click on Cancel") << false << false << 2;
+    QTest::newRow("read, triple click on Cancel") << true << false << 2;
   }
   void quickPressesDoNothing() {
     QFETCH(bool, read);
     QFETCH(bool, keys);
-    QFETCH(bool, onGo);
     QFETCH(int, quick);
-    QStyleHints* hints = QGuiApplication::styleHints();
-    // The clock only goes forward, from row to row too: the window keeps its last press.
-    static qint64 micros = 1'000'000'000'000;
-    micros += 10'000'000;
-    struct Restore {
-      QStyleHints* hints;
-      ~Restore() {
-        hints->setMouseDoubleClickInterval(0);
-        Clock::SetMicrosecondsSource({});
-        Worker::SetSliceMilliseconds(10);
-      }
-    } restore{hints};
-    hints->setMouseDoubleClickInterval(400);
-    Clock::SetMicrosecondsSource([] { return micros; });
-    const int n = 300;
+    const PressClock clock;
     const QString folder = mDir.filePath(QString("double%1").arg(++mSerial));
-    QVERIFY(QDir().mkpath(folder));
-    QStringList paths;
-    for (int i = 0; i < n; ++i)
-      paths << MakeFile(QString("%1/f%2").arg(QFileInfo(folder).fileName()).arg(i, 3, 10, QChar('0')),
-                        At(2010, 1, 1), At(2011, 1, 1));
-    w->chkContents->setChecked(true);
-    if (read) w->fileModel()->Clear(); else List(paths);
-    OneHourLater();
-    App::instance()->Pref_ShowWarning = false;
-    w->show();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    const QStringList paths = QuickRunFiles(folder, !read);
     auto press = [&](bool cancel) {
       if (keys)
         QTest::keyClick(w, cancel ? Qt::Key_Escape : Qt::Key_Return);
       else
         w->pbGo->click();
     };
-    auto quickPresses = [&](bool cancel) {
-      for (int i = 0; i < quick; ++i) {
-        micros += 250'000;
-        press(cancel);
-      }
-    };
-    const QString changed = At(2011, 1, 1, 1, 0, 0).SQLDateTime();
-    const qint64 unchanged = At(2011, 1, 1).ToUnixTime();
-
-    QTimer watch;
-    watch.setInterval(0);
-    if (onGo) {
-      // The run goes on to its end: the second click, which comes while it works, is no Cancel.
-      bool again = false;
-      connect(&watch, &QTimer::timeout, this, [&] {
-        if (again || FolderItem(paths[5]).ModificationDate().SQLDateTime() != changed) return;
-        again = true;
-        quickPresses(true);
-      });
-      Worker::SetSliceMilliseconds(0);
-      watch.start();
-      press(false);
-      QVERIFY(w->threadChangeDate.IsRunning());
-      WaitForRun();
-      watch.stop();
-      QVERIFY(again);
-      QVERIFY(!w->Cancel);
-      QCOMPARE(FolderItem(paths.last()).ModificationDate().SQLDateTime(), changed);
-      return;
-    }
 
     bool cancelled = false;
+    QTimer watch;
+    watch.setInterval(0);
     connect(&watch, &QTimer::timeout, this, [&] {
       if (cancelled || !w->AnyWorkerRunning() || w->pbGo->text() != "Cancel") return;
-      if (read ? w->fileModel()->ListCount() < 10
-               : FolderItem(paths[5]).ModificationDate().SQLDateTime() != changed)
-        return;
+      if (read ? w->fileModel()->ListCount() < 10 : !Changed(paths[5])) return;
       press(true);
       cancelled = true;
     });
@@ -620,18 +606,154 @@ private slots:
     const QString last = m->RowTag(m->LastIndex()).AbsolutePath();
     const qint64 before = FolderItem(last).ModificationDate().ToUnixTime();
     if (!read) QCOMPARE(last, paths.last());
-    if (!read) QCOMPARE(before, unchanged);
+    if (!read) QVERIFY(!Changed(last));
     QVERIFY(w->pbGo->isEnabled());
 
-    quickPresses(false);
+    for (int i = 0; i < quick; ++i) {
+      clock.Advance(250);
+      press(false);
+    }
     QVERIFY(!w->threadChangeDate.IsRunning());
     QCOMPARE(FolderItem(last).ModificationDate().ToUnixTime(), before);
 
-    micros += 401'000;
+    clock.Advance(401);
     press(false);
     QVERIFY(w->threadChangeDate.IsRunning());
     WaitForRun();
     QCOMPARE(FolderItem(last).ModificationDate().ToUnixTime(), before + 3600);
+  }
+
+  // Presses on Cancel after a click on Go. Within the double-click interval of that click they
+  // do nothing, so the second click of a double click on Go is no Cancel; any later press
+  // cancels, however fast the clicks come, and those after the run has stopped start nothing.
+  void quickPressesAfterGo_data() {
+    QTest::addColumn<int>("clicks");     // each 250 ms after the one before, from 250 ms after Go
+    QTest::addColumn<int>("cancelAt");   // the click that cancels; 0: none, the run goes on
+    QTest::newRow("double click on Go") << 1 << 0;
+    QTest::newRow("Cancel clicked 8 times 250 ms apart from 250 ms after Go") << 8 << 2;
+  }
+  void quickPressesAfterGo() {
+    QFETCH(int, clicks);
+    QFETCH(int, cancelAt);
+    const PressClock clock;
+    const QStringList paths =
+        QuickRunFiles(mDir.filePath(QString("double%1").arg(++mSerial)), true);
+    // The clicks come one a turn of the event loop while the run works; once it has stopped,
+    // the rest come all the same.
+    int clicked = 0;
+    bool cancelledThen = false;
+    auto click = [&] {
+      clock.Advance(250);
+      w->pbGo->click();
+      if (++clicked == cancelAt) cancelledThen = w->Cancel;
+      else if (clicked < cancelAt) QVERIFY(!w->Cancel);
+    };
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (clicked < clicks && Changed(paths[5])) click();
+    });
+    Worker::SetSliceMilliseconds(0);
+    watch.start();
+    w->pbGo->click();
+    QVERIFY(w->threadChangeDate.IsRunning());
+    WaitForRun();
+    watch.stop();
+    QVERIFY(clicked > 0);
+    while (clicked < clicks) {
+      click();
+      QVERIFY(!w->threadChangeDate.IsRunning());
+    }
+    QCOMPARE(w->Cancel, cancelAt > 0);
+    QCOMPARE(cancelledThen, cancelAt > 0);
+    QCOMPARE(Changed(paths.last()), cancelAt == 0);
+  }
+
+  // A key held down presses a button once: its repeats (the first 660 ms after the press, then
+  // one every 40 ms, as X sends them by default) press nothing, whether they reach Go, the
+  // window's default-button handling, the Escape shortcut or a box the first press brought up.
+  void heldKeysPressOnce_data() {
+    QTest::addColumn<QString>("held");
+    QTest::newRow("Return on a focused Go during a run") << "go";
+    QTest::newRow("Return in the window during a run") << "window";
+    QTest::newRow("Escape from just after Go") << "escape";
+    QTest::newRow("Return on the Caution box") << "box";
+  }
+  void heldKeysPressOnce() {
+    QFETCH(QString, held);
+    const PressClock clock;
+    const QStringList paths =
+        QuickRunFiles(mDir.filePath(QString("held%1").arg(++mSerial)), true);
+    const Qt::Key key = held == "escape" ? Qt::Key_Escape : Qt::Key_Return;
+    // Through the window system, as a keyboard sends them: the focus window's shortcuts first,
+    // then its focus widget and up to the window.
+    auto send = [&](bool press, bool repeat) {
+      // Between a box closing and the main window's activation no window has the focus.
+      QWindow* window = QGuiApplication::focusWindow();
+      if (!window) window = w->windowHandle();
+      QTest::simulateEvent(window, press, key, Qt::NoModifier, key == Qt::Key_Escape ? "\x1b" : "\r",
+                           repeat);
+    };
+    auto hold = [&](int repeats) {
+      for (int i = 0; i < repeats; ++i) {
+        clock.Advance(i == 0 ? 660 : 40);
+        send(true, true);
+      }
+    };
+    if (held == "go") w->pbGo->setFocus();
+    else w->setFocus();
+
+    if (held == "box") {
+      // The first press brings up the Caution box; the repeats must not answer it.
+      App::instance()->Pref_ShowWarning = true;
+      bool stayed = false;
+      QTimer::singleShot(0, this, [&] {
+        QWidget* box = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) != nullptr; }));
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        const QPointer<QWidget> open(box);
+        for (int i = 0; i < 10 && open && open->isVisible(); ++i) hold(1);
+        stayed = open && open->isVisible();
+        if (stayed) {
+          send(false, false);
+          send(true, false);  // a new press answers it: Cancel, its default
+        }
+      });
+      w->pbGo->setFocus();
+      send(true, false);
+      send(false, false);
+      QVERIFY(stayed);
+      QVERIFY(!QApplication::activeModalWidget());
+      QVERIFY(!w->threadChangeDate.IsRunning());
+      QVERIFY(!Changed(paths.first()));
+      return;
+    }
+
+    int repeats = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (repeats < 12 && Changed(paths[5])) {
+        hold(1);
+        ++repeats;
+      }
+    });
+    Worker::SetSliceMilliseconds(0);
+    watch.start();
+    if (held == "escape") {
+      QTest::simulateEvent(QGuiApplication::focusWindow(), true, Qt::Key_Return, Qt::NoModifier,
+                           "\r", false);
+      QVERIFY(w->threadChangeDate.IsRunning());
+      clock.Advance(100);
+    }
+    send(true, false);
+    QVERIFY(w->threadChangeDate.IsRunning());
+    WaitForRun();
+    watch.stop();
+    send(false, false);
+    QCOMPARE(repeats, 12);
+    QVERIFY(!w->Cancel);
+    QVERIFY(Changed(paths.last()));
   }
 
   // The rows a run selects stay one block of the selection however often the list is brought
