@@ -382,9 +382,11 @@ QString KindText() { return QStringLiteral("this kind of item cannot keep a crea
 QString FileSystemText() { return QStringLiteral("this file system cannot keep a creation date"); }
 QString UnreadableText() { return QStringLiteral("its creation date could not be read"); }
 
-QString OtherKindText(bool nowFolder) {
-  return nowFolder ? QStringLiteral("the item was replaced by a folder")
-                   : QStringLiteral("the folder was replaced by a file");
+// What stands under a listed item's name now, of another kind than the item.
+QString OtherKindText(mode_t now) {
+  if (S_ISDIR(now)) return QStringLiteral("the item was replaced by a folder");
+  if (S_ISREG(now)) return QStringLiteral("the folder was replaced by a file");
+  return QStringLiteral("the folder was replaced by another kind of item");
 }
 
 // Whether a failed read of the attribute leaves its value unknown: not so where there is none,
@@ -454,7 +456,7 @@ bool FolderItem::Impl::stillSelf(FolderAccess& folders, int dirFd, QString* why)
     return false;
   }
   if (!S_ISDIR(now.mode)) {
-    *why = OtherKindText(false);
+    *why = OtherKindText(now.mode);
     return false;
   }
   if (now.id == *known) return true;
@@ -466,7 +468,7 @@ bool FolderItem::Impl::stillSelf(FolderAccess& folders, int dirFd, QString* why)
 QString FolderItem::Impl::otherKind() const {
   if (!exists) return {};
   if (seenDir && S_ISLNK(mode)) return FolderAccess::ReplacedByLinkText();
-  if (seenDir ? !S_ISDIR(mode) : seenOther && S_ISDIR(mode)) return OtherKindText(S_ISDIR(mode));
+  if (seenDir ? !S_ISDIR(mode) : seenOther && S_ISDIR(mode)) return OtherKindText(mode);
   return {};
 }
 

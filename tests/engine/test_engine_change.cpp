@@ -707,7 +707,7 @@ private slots:
     QTest::addColumn<int>("failed");
     QTest::addColumn<QString>("in");      // where in the listed folder its files are
     QTest::addColumn<QString>("listed");  // what b is when listed: "folder" or "file"
-    QTest::addColumn<QString>("newcomer");   // what is moved in under its name
+    QTest::addColumn<QString>("newcomer");   // what is moved in under its name; or "fifo"
     const QString folder = "folder", file = "file";
     QTest::newRow("Go, between the read and Go")
         << RunKind::Apply << 0 << 31 << "" << folder << folder;
@@ -728,6 +728,10 @@ private slots:
         << RunKind::UpDateAll << 1 << 31 << "" << folder << file;
     QTest::newRow("folders to newest, a folder swapped for a file")
         << RunKind::FoldersToNewest << 0 << 1 << "" << folder << file;
+    QTest::newRow("Go, a folder swapped for a FIFO after 20 writes")
+        << RunKind::Apply << 20 << 31 << "" << folder << "fifo";
+    QTest::newRow("folders to newest, a folder swapped for a FIFO")
+        << RunKind::FoldersToNewest << 0 << 1 << "" << folder << "fifo";
     QTest::newRow("Go, a file swapped for a folder after 20 writes")
         << RunKind::Apply << 20 << 1 << "" << file << folder;
     QTest::newRow("UpDateAll, a file swapped for a folder after the first write")
@@ -751,13 +755,17 @@ private slots:
     for (const QString& folder : QStringList{t + "/a"} + full) QVERIFY(QDir().mkpath(folder));
     if (listed == "file") MakeFile(b, At(2001, 1, 1), At(2000, 1, 1));
     if (newcomer == "file") MakeFile(outside, At(1999, 9, 9), At(1999, 9, 9));
+    if (newcomer == "fifo") QVERIFY(::mkfifo(QFile::encodeName(outside).constData(), 0600) == 0);
     for (int i = 0; i < 20; ++i) MakeFile(t + "/a/" + names[i], At(2003, 1, 1), At(2004, 1, 1));
     for (const QString& folder : full)
       for (const QString& name : names) MakeFile(folder + "/" + name, At(2003, 1, 1), At(2004, 1, 1));
     if (!in.isEmpty()) SetDates(b + in, At(2000, 1, 1), At(2000, 1, 1));
     // b's date is the oldest listed one, and its creation date is later: back-dating writes both.
     SetDates(b, At(2001, 1, 1), At(2000, 1, 1));
-    SetDates(outside, At(1999, 9, 9), At(1999, 9, 9));
+    // A FIFO keeps no creation date of its own: it shows its birth time.
+    if (newcomer == "fifo") QVERIFY(FolderItem(outside).SetModificationDate(At(1999, 9, 9)));
+    else SetDates(outside, At(1999, 9, 9), At(1999, 9, 9));
+    const QString newcomerCreated = Sql(C(outside));
     FakeHost host;
     host.rows = ReadDrop(t);
     QCOMPARE(host.rows.size(), 22 + (listed == "file" ? 1 : in.isEmpty() ? 31 : 32));
@@ -777,17 +785,18 @@ private slots:
     QCOMPARE(result.failures.size(), std::min(failed, int(Result::MaxListedFailures)));
     const QString replaced = QStringLiteral("a folder on its path was replaced by another folder");
     // The items below a folder whose name holds a file now: there is no folder to reach them in.
-    const QString below = newcomer == "file" ? qt_error_string(ENOTDIR) : replaced;
+    const QString below = newcomer != "folder" ? qt_error_string(ENOTDIR) : replaced;
     QString reason = replaced;
     if (listed == "file") reason = QStringLiteral("the item was replaced by a folder");
     else if (newcomer == "file") reason = QStringLiteral("the folder was replaced by a file");
+    else if (newcomer == "fifo") reason = QStringLiteral("the folder was replaced by another kind of item");
     for (const ItemFailure& f : result.failures) {
       QVERIFY2(f.path == b || f.path.startsWith(b + "/"), qPrintable(f.path));
       QCOMPARE(f.reason, f.path == b ? reason : below);
     }
     // Neither the newcomer nor the listed item, now elsewhere, took a date.
     QCOMPARE(Sql(M(b)), Sql(At(1999, 9, 9)));
-    QCOMPARE(Sql(C(b)), Sql(At(1999, 9, 9)));
+    QCOMPARE(Sql(C(b)), newcomerCreated);
     QCOMPARE(Sql(M(t + "/b.real")), Sql(At(2000, 1, 1)));
     QCOMPARE(Sql(C(t + "/b.real")), Sql(At(2001, 1, 1)));
     if (!in.isEmpty()) {
