@@ -151,14 +151,14 @@ SingleInstance::Role SingleInstance::Begin(const QStringList& paths) {
   for (;;) {
     switch (TakeLock()) {
       case Lock::Held:
-        Bind();
+        Bind(TakeName::Always);
         return Role::Running;
       case Lock::Unavailable:
         // No lock to go by: a copy that answers takes the documents, else this one runs and
-        // listens, so that later starts hand over to it all the same.
+        // listens in place of whatever did not answer, so that later starts hand over to it.
         while (sent < requests.size() && HandOver(requests.at(sent))) ++sent;
         if (sent == requests.size()) return Role::HandedOver;
-        Bind();
+        Bind(TakeName::Always);
         return Role::Running;
       case Lock::Busy:
         break;
@@ -223,16 +223,16 @@ void SingleInstance::ReleaseLock() {
 
 bool SingleInstance::Listen() {
   switch (TakeLock()) {
-    case Lock::Held: return Bind();
+    case Lock::Held: return Bind(TakeName::Always);
     // Without a usable lock the socket is made again only where the name is free: a start made
     // meanwhile that found no answer runs and listens there, and it keeps the name.
-    case Lock::Unavailable: return Bind(false);
+    case Lock::Unavailable: return Bind(TakeName::IfFree);
     case Lock::Busy: break;
   }
   return false;
 }
 
-bool SingleInstance::Bind(bool replace) {
+bool SingleInstance::Bind(TakeName take) {
   StopListening();
   mSuspended = false;
   if (!mSweep) {
@@ -252,8 +252,7 @@ bool SingleInstance::Bind(bool replace) {
   std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
-  // With the lock, whatever has the name now (a dead copy's socket) is replaced.
-  if (replace) ::unlink(name.constData());
+  if (take == TakeName::Always) ::unlink(name.constData());
   struct stat st {};
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::chmod(name.constData(), 0600) != 0 || ::listen(fd, 64) != 0 ||
@@ -331,8 +330,9 @@ void SingleInstance::Accept() {
         });
         return;
       }
-      // Anything else: a new socket in its place.
-      Bind(mLockFd >= 0);
+      // Anything else: a new socket in its place. Without the lock the name may meanwhile be
+      // another copy's, which is never taken from it.
+      Bind(mLockFd >= 0 ? TakeName::Always : TakeName::IfFree);
       return;
     }
     if (mPeers.size() >= kMaxPeers || !SameUser(fd)) {
@@ -415,7 +415,7 @@ bool SingleInstance::NameIsOurs() const {
 
 void SingleInstance::CheckName() {
   // Listening anew when the name was removed or taken.
-  if (!mSuspended && mLockFd >= 0 && !NameIsOurs()) Bind();
+  if (!mSuspended && mLockFd >= 0 && !NameIsOurs()) Bind(TakeName::Always);
 }
 
 void SingleInstance::Sweep() {

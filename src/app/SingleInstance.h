@@ -95,8 +95,10 @@ private:
   struct Peer;
   Lock TakeLock();
   void ReleaseLock();
-  // Makes the socket; replace: first removes whatever has its name.
-  bool Bind(bool replace = true);
+  // Whether making the socket may take its name from whatever has it now (a dead or hung
+  // copy's socket), or only use the name while it is free.
+  enum class TakeName { Always, IfFree };
+  bool Bind(TakeName take);
   void StopListening();
   void Accept();
   void Read(Peer* peer);

@@ -4,7 +4,8 @@
 // answers nothing while no copy holds the lock; while a copy holds it, a later start waits for
 // its answer (through a slow first start) or gives up without a window of its own; where no
 // lock can be had, the running copy still listens. Whatever else arrives on the socket is
-// dropped, and a flood of peers leaves the copy answering.
+// dropped, and a flood of peers leaves the copy answering. A copy whose socket breaks makes
+// it again, taking the name back from another socket only while it holds the lock.
 #include "app/App.h"
 #include "app/SingleInstance.h"
 #include "mainwindow/winMain.h"
@@ -18,6 +19,7 @@
 #include <QtTest>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <sys/file.h>
@@ -25,6 +27,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -135,6 +138,25 @@ ino_t InodeOf(const QString& path) {
   struct stat st{};
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
+
+// This process's listening sockets that were bound at path.
+QList<int> ListeningAt(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  QList<int> found;
+  const QStringList entries = QDir("/proc/self/fd").entryList(QDir::Files | QDir::System);
+  for (const QString& entry : entries) {
+    const int fd = entry.toInt();
+    sockaddr_un addr{};
+    socklen_t size = sizeof addr;
+    int listening = 0;
+    socklen_t flagSize = sizeof listening;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0 && addr.sun_family == AF_UNIX &&
+        ::strncmp(addr.sun_path, name.constData(), sizeof addr.sun_path) == 0 &&
+        ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagSize) == 0 && listening)
+      found << fd;
+  }
+  return found;
+}
 }  // namespace
 
 class TestAppInstance : public QObject {
@@ -200,6 +222,8 @@ private slots:
   void halfClosedRequestIsTaken();
   void sweepsOnlyWhilePeersAreHeld();
   void outOfDescriptors();
+  void brokenSocketIsMadeAnew_data();
+  void brokenSocketIsMadeAnew();
 };
 
 void TestAppInstance::requestBytes_data() {
@@ -573,6 +597,46 @@ void TestAppInstance::outOfDescriptors() {
   QVERIFY(server.IsListening());
   QCOMPARE(InodeOf(path), socket);
   QCOMPARE(Ask(path, {}), QByteArray("OK\n"));
+}
+
+// In one process: another program's socket has taken the name, and then the copy's own socket
+// breaks (accept fails with ENOTSOCK once something else stands at its descriptor). The copy
+// makes its socket again; with the lock it takes the name back, without one it leaves the name
+// to the other socket and stops listening.
+void TestAppInstance::brokenSocketIsMadeAnew_data() {
+  QTest::addColumn<bool>("lockUsable");
+  QTest::addColumn<bool>("takesNameBack");
+  QTest::newRow("lock") << true << true;
+  QTest::newRow("no usable lock") << false << false;
+}
+
+void TestAppInstance::brokenSocketIsMadeAnew() {
+  QFETCH(bool, lockUsable);
+  QFETCH(bool, takesNameBack);
+  if (!lockUsable) QVERIFY(QDir().mkdir(SingleInstance::LockPath()));
+  SingleInstance server;
+  QVERIFY(server.Listen());
+  const QString path = SingleInstance::SocketPath();
+  const QList<int> own = ListeningAt(path);
+  QCOMPARE(own.size(), 1);
+
+  // No events are handled until both have happened.
+  QVERIFY(QFile::remove(path));
+  const int other = RawSocket(path, true);
+  QVERIFY(other >= 0);
+  const ino_t otherInode = InodeOf(path);
+  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  QVERIFY(null >= 0);
+  QCOMPARE(::dup2(null, own.first()), own.first());
+  ::close(null);
+
+  // Settled once the copy stopped listening or holds the name again.
+  QTRY_VERIFY_WITH_TIMEOUT(!server.IsListening() || InodeOf(path) != otherInode, 20000);
+  QCOMPARE(server.IsListening(), takesNameBack);
+  QCOMPARE(InodeOf(path) != otherInode, takesNameBack);
+  if (takesNameBack) QCOMPARE(Ask(path, {}), QByteArray("OK\n"));
+  else QCOMPARE(ListeningAt(path), QList<int>{other});
+  ::close(other);
 }
 
 int main(int argc, char** argv) {
