@@ -62,10 +62,11 @@ private:
   QWidget* mWindow;
 };
 
-// A key held down repeats; a button takes only its first press. Return, Enter, Escape and Space
+// A key held down repeats; a button takes only its first press. Return, Enter and Escape
 // repeated at a button or at a window (where a dialog's default and escape buttons and our
 // default-button filter answer them) are dropped: otherwise a held Return starts a run and then
-// cancels it, or answers the box that the first press brought up.
+// cancels it, or answers the box that the first press brought up. A button already ignores a
+// repeated Space and clicks only when it is let go.
 class HeldKeyFilter : public QObject {
 public:
   static constexpr auto kName = "dvHeldKeyFilter";
@@ -78,7 +79,7 @@ public:
     auto* ke = static_cast<QKeyEvent*>(event);
     if (!ke->isAutoRepeat()) return false;
     switch (ke->key()) {
-      case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Escape: case Qt::Key_Space: break;
+      case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Escape: break;
       default: return false;
     }
     const auto* widget = qobject_cast<QWidget*>(watched);

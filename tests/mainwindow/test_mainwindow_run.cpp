@@ -673,55 +673,51 @@ private slots:
   // one every 40 ms, as X sends them by default) press nothing, whether they reach Go, the
   // window's default-button handling, the Escape shortcut or a box the first press brought up.
   void heldKeysPressOnce_data() {
-    QTest::addColumn<QString>("held");
-    QTest::newRow("Return on a focused Go during a run") << "go";
-    QTest::newRow("Return in the window during a run") << "window";
-    QTest::newRow("Escape from just after Go") << "escape";
-    QTest::newRow("Return on the Caution box") << "box";
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("Return on a focused Go during a run") << int(Qt::Key_Return) << "go";
+    QTest::newRow("Return in the window during a run") << int(Qt::Key_Return) << "window";
+    QTest::newRow("Escape from just after Go") << int(Qt::Key_Escape) << "window";
+    QTest::newRow("Return on the Caution box") << int(Qt::Key_Return) << "box";
+    // The box came up from a click while Escape was held: only repeats reach it.
+    QTest::newRow("Escape on the Caution box") << int(Qt::Key_Escape) << "box";
   }
   void heldKeysPressOnce() {
-    QFETCH(QString, held);
+    QFETCH(int, key);
+    QFETCH(QString, where);
     const PressClock clock;
     const QStringList paths =
         QuickRunFiles(mDir.filePath(QString("held%1").arg(++mSerial)), true);
-    const Qt::Key key = held == "escape" ? Qt::Key_Escape : Qt::Key_Return;
     // Through the window system, as a keyboard sends them: the focus window's shortcuts first,
     // then its focus widget and up to the window.
-    auto send = [&](bool press, bool repeat) {
+    auto send = [&](int k, bool press, bool repeat) {
       // Between a box closing and the main window's activation no window has the focus.
       QWindow* window = QGuiApplication::focusWindow();
       if (!window) window = w->windowHandle();
-      QTest::simulateEvent(window, press, key, Qt::NoModifier, key == Qt::Key_Escape ? "\x1b" : "\r",
+      QTest::simulateEvent(window, press, k, Qt::NoModifier, k == Qt::Key_Escape ? "\x1b" : "\r",
                            repeat);
     };
-    auto hold = [&](int repeats) {
-      for (int i = 0; i < repeats; ++i) {
-        clock.Advance(i == 0 ? 660 : 40);
-        send(true, true);
-      }
+    int repeats = 0;
+    auto repeat = [&] {
+      clock.Advance(repeats++ == 0 ? 660 : 40);
+      send(key, true, true);
     };
-    if (held == "go") w->pbGo->setFocus();
+    if (where == "go") w->pbGo->setFocus();
     else w->setFocus();
 
-    if (held == "box") {
-      // The first press brings up the Caution box; the repeats must not answer it.
+    if (where == "box") {
       App::instance()->Pref_ShowWarning = true;
       bool stayed = false;
       QTimer::singleShot(0, this, [&] {
-        QWidget* box = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (box = QApplication::activeModalWidget()) != nullptr; }));
+        const QPointer<QWidget> box = QApplication::activeModalWidget();
+        QVERIFY(box);
         QVERIFY(QTest::qWaitForWindowActive(box));
-        const QPointer<QWidget> open(box);
-        for (int i = 0; i < 10 && open && open->isVisible(); ++i) hold(1);
-        stayed = open && open->isVisible();
-        if (stayed) {
-          send(false, false);
-          send(true, false);  // a new press answers it: Cancel, its default
-        }
+        while (repeats < 10 && box && box->isVisible()) repeat();
+        stayed = box && box->isVisible();
+        if (stayed) send(key, true, false);  // a new press answers it: Cancel either way
       });
-      w->pbGo->setFocus();
-      send(true, false);
-      send(false, false);
+      if (key == Qt::Key_Return) send(key, true, false);
+      else w->pbGo->click();
       QVERIFY(stayed);
       QVERIFY(!QApplication::activeModalWidget());
       QVERIFY(!w->threadChangeDate.IsRunning());
@@ -729,28 +725,23 @@ private slots:
       return;
     }
 
-    int repeats = 0;
     QTimer watch;
     watch.setInterval(0);
     connect(&watch, &QTimer::timeout, this, [&] {
-      if (repeats < 12 && Changed(paths[5])) {
-        hold(1);
-        ++repeats;
-      }
+      if (repeats < 12 && Changed(paths[5])) repeat();
     });
     Worker::SetSliceMilliseconds(0);
     watch.start();
-    if (held == "escape") {
-      QTest::simulateEvent(QGuiApplication::focusWindow(), true, Qt::Key_Return, Qt::NoModifier,
-                           "\r", false);
-      QVERIFY(w->threadChangeDate.IsRunning());
+    // Escape's first press comes too soon after Go to cancel; its repeats come later.
+    if (key == Qt::Key_Escape) {
+      send(Qt::Key_Return, true, false);
       clock.Advance(100);
     }
-    send(true, false);
+    send(key, true, false);
     QVERIFY(w->threadChangeDate.IsRunning());
     WaitForRun();
     watch.stop();
-    send(false, false);
+    send(key, false, false);
     QCOMPARE(repeats, 12);
     QVERIFY(!w->Cancel);
     QVERIFY(Changed(paths.last()));
