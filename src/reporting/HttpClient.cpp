@@ -177,11 +177,11 @@ QString HTTPSocket::Post(const QString& address, int timeoutSeconds) {
   };
   auto progress = [&] { idle.start(); };
   QObject::connect(&idle, &QTimer::timeout, &loop, giveUp);
-  // Signs of progress: the connection under way, the request going out, the TLS handshake
-  // done, the headers of the reply complete and every piece of its body.
+  // Signs of progress: connecting started, every piece of the request going out (requestSent
+  // adds nothing: it comes with the first piece), the TLS handshake done, the headers of the
+  // reply complete and every piece of its body.
   QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &loop, progress);
   QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, progress);
-  QObject::connect(reply, &QNetworkReply::requestSent, &loop, progress);
   QObject::connect(reply, &QNetworkReply::encrypted, &loop, progress);
   QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, progress);
   // Keeps what fits under the size limit; false once the reply has grown past it.
@@ -206,10 +206,16 @@ QString HTTPSocket::Post(const QString& address, int timeoutSeconds) {
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   mStatusCode = status.isValid() ? status.toInt() : 0;
   mErrorCode = (gaveUp || mTooLong) ? -1 : ErrorNumber(reply, mStatusCode);
-  // The answer could not be read, and the body that may not go out twice refused the network
-  // layer's try again: a Get, which tries again, ends such an exchange as a closed connection.
-  if (mErrorCode == int(QNetworkReply::ContentReSendError))
-    mErrorCode = int(QNetworkReply::RemoteHostClosedError);
+  // The body that may not go out twice refused a rewind. The network layer asks for one to
+  // follow a 307 or 308, which is never followed: with all of its body that answer ended the
+  // exchange, as a Get's does. Otherwise it wanted to send the request again after an answer
+  // it could not read, and a Get, which does so, ends such an exchange as a closed connection.
+  if (mErrorCode == int(QNetworkReply::ContentReSendError)) {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool whole = !length.isValid() || length.toLongLong() == mBody.size();
+    const bool redirect = mStatusCode == 307 || mStatusCode == 308;
+    mErrorCode = redirect && whole ? 0 : int(QNetworkReply::RemoteHostClosedError);
+  }
   QObject::disconnect(reply, nullptr, &loop, nullptr);
   reply->deleteLater();
   return QString::fromUtf8(mBody);

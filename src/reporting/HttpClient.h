@@ -4,11 +4,11 @@
 //    gives up after a time-out without progress, after an overall limit, or when the reply
 //    grows past a size limit.
 //  - Post: a form post that waits for the reply while the user interface keeps running, and
-//    gives up after a time-out without progress (the time restarts as the connection is made
-//    and the request goes out, when the reply's headers have arrived and whenever more of its
-//    body arrives) or when the reply grows past a size limit. It has no overall limit: a slow
-//    server that keeps making progress is waited for, however long. It is sent once, never
-//    again on its own.
+//    gives up after a time-out without progress (the time restarts when connecting starts, as
+//    the request goes out, when a TLS handshake is done, when the reply's headers are complete
+//    and whenever more of its body arrives) or when the reply grows past a size limit. It has
+//    no overall limit: a slow server that keeps making progress is waited for, however long.
+//    It is sent once, never again on its own.
 // Either way the network layer reads only a little ahead of the size check, whatever the
 // transfer encoding, so an endless reply costs no more memory than the size limit. Time is
 // another matter: a fast endless reply ends at the size limit at once, but a slow one holds a

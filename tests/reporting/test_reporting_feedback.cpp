@@ -109,7 +109,9 @@ void TestReportingFeedback::encodingRoundTrips() {
 void TestReportingFeedback::post_data() {
   QTest::addColumn<int>("status");
   QTest::addColumn<QByteArray>("body");
-  QTest::addColumn<int>("dripBytes");
+  QTest::addColumn<int>("delayMs");    // before the status line
+  QTest::addColumn<int>("dripBytes");  // the body in pieces of this size...
+  QTest::addColumn<int>("dripMs");     // ...this many ms apart, the first as long after the headers
   QTest::addColumn<int>("stallAfter");
   QTest::addColumn<bool>("dripHead");
   QTest::addColumn<bool>("proxy");  // posted to another host through the server as the proxy
@@ -118,29 +120,40 @@ void TestReportingFeedback::post_data() {
   QTest::addColumn<QByteArray>("response");
   const QByteArray success = "<html><title>Datovane - Feeback submitted successfully</title>Thanks</html>";
   const QByteArray failure = "<html><title>Error</title>Missing field</html>";
-  QTest::newRow("success page") << 200 << success << 0 << -1 << false << false << true << 0 << success;
-  QTest::newRow("error status with title") << 500 << success << 0 << -1 << false << false << true << 0 << success;
-  QTest::newRow("page without title") << 200 << failure << 0 << -1 << false << false << false << 0 << failure;
-  QTest::newRow("not found") << 404 << failure << 0 << -1 << false << false << false << 0 << failure;
-  QTest::newRow("bad request") << 400 << failure << 0 << -1 << false << false << false << 0 << failure;
-  QTest::newRow("teapot with title") << 418 << success << 0 << -1 << false << false << true << 0 << success;
+  QTest::newRow("success page") << 200 << success << 0 << 0 << 0 << -1 << false << false << true << 0 << success;
+  QTest::newRow("error status with title") << 500 << success << 0 << 0 << 0 << -1 << false << false << true << 0
+                                           << success;
+  QTest::newRow("page without title") << 200 << failure << 0 << 0 << 0 << -1 << false << false << false << 0
+                                      << failure;
+  QTest::newRow("not found") << 404 << failure << 0 << 0 << 0 << -1 << false << false << false << 0 << failure;
+  QTest::newRow("bad request") << 400 << failure << 0 << 0 << 0 << -1 << false << false << false << 0 << failure;
+  QTest::newRow("teapot with title") << 418 << success << 0 << 0 << 0 << -1 << false << false << true << 0
+                                     << success;
   // Pieces every 200 ms add up to well over the 0.5 s time-out, which restarts with each piece.
-  QTest::newRow("slow drip completes") << 200 << success << 16 << -1 << false << false << true << 0 << success;
-  QTest::newRow("stall after part") << 200 << success << 0 << 10 << false << false << false << -1
+  QTest::newRow("slow drip completes") << 200 << success << 0 << 16 << 200 << -1 << false << false << true << 0
+                                       << success;
+  // Complete headers restart it too: 0.3 s to the headers and 0.3 s more to the body are
+  // waited for.
+  QTest::newRow("body long after headers") << 200 << success << 300 << 1024 << 300 << -1 << false << false << true
+                                           << 0 << success;
+  QTest::newRow("stall after part") << 200 << success << 0 << 0 << 0 << 10 << false << false << false << -1
                                     << success.left(10);
   // Headers count as progress only once complete: headers that drip in pieces, each within the
   // 0.5 s but over a second in all, are given up, with no status to tell.
-  QTest::newRow("slow headers given up") << 200 << success << 16 << -1 << true << false << false << -1
+  QTest::newRow("slow headers given up") << 200 << success << 0 << 16 << 200 << -1 << true << false << false << -1
                                          << QByteArray();
-  QTest::newRow("stall in headers") << 200 << success << 16 << 30 << true << false << false << -1 << QByteArray();
+  QTest::newRow("stall in headers") << 200 << success << 0 << 16 << 200 << 30 << true << false << false << -1
+                                    << QByteArray();
   // A proxy in http_proxy gets the post itself, the whole address as its target.
-  QTest::newRow("through a proxy") << 200 << success << 0 << -1 << false << true << true << 0 << success;
+  QTest::newRow("through a proxy") << 200 << success << 0 << 0 << 0 << -1 << false << true << true << 0 << success;
 }
 
 void TestReportingFeedback::post() {
   QFETCH(int, status);
   QFETCH(QByteArray, body);
+  QFETCH(int, delayMs);
   QFETCH(int, dripBytes);
+  QFETCH(int, dripMs);
   QFETCH(int, stallAfter);
   QFETCH(bool, dripHead);
   QFETCH(bool, proxy);
@@ -152,8 +165,9 @@ void TestReportingFeedback::post() {
   HttpTestServer::Reply reply;
   reply.status = status;
   reply.body = body;
+  reply.delayMs = delayMs;
   reply.dripBytes = dripBytes;
-  reply.dripIntervalMs = 200;
+  reply.dripIntervalMs = dripMs;
   reply.stallAfter = stallAfter;
   reply.dripHead = dripHead;
   server.on("/cgi-sys/FormMail.cgi", reply);
@@ -244,11 +258,16 @@ void TestReportingFeedback::malformedReplyIsPostedOnce_data() {
   QTest::newRow("huge status") << QByteArray("HTTP/1.0 99999999999 Big\r\nContent-Length: 2\r\n\r\nok");
   QTest::newRow("status line cut") << QByteArray("HTTP/1.");
   QTest::newRow("headers never end") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n");
+  // Qt asks to rewind the body to follow these; never followed, they are answers like any other.
+  QTest::newRow("307") << QByteArray("HTTP/1.1 307 Moved\r\nLocation: /x\r\nContent-Length: 4\r\n\r\nmove");
+  QTest::newRow("308") << QByteArray("HTTP/1.1 308 Moved\r\nLocation: /x\r\nContent-Length: 4\r\n\r\nmove");
+  QTest::newRow("307 ending with the connection") << QByteArray("HTTP/1.1 307 Moved\r\n\r\nmove");
+  QTest::newRow("307 cut short") << QByteArray("HTTP/1.1 307 Moved\r\nContent-Length: 10\r\n\r\nmove");
 }
 
 // After an answer it cannot read, Qt's network layer sends a request again on its own; the
-// report must not go out again that way: one click, one post. The post still tells the failure
-// as a Get does.
+// report must not go out again that way: one click, one post. The post still ends as a Get of
+// the same answer does.
 void TestReportingFeedback::malformedReplyIsPostedOnce() {
   QFETCH(QByteArray, raw);
   HttpTestServer server;
@@ -262,17 +281,21 @@ void TestReportingFeedback::malformedReplyIsPostedOnce() {
   QTest::qWait(300);  // room for a resend, which must not come
   QCOMPARE(server.requests().size(), 1);
 
-  // The failure has the number a Get of the same answer ends with.
   struct Getter : HTTPSocket {
     std::optional<int> error;
+    QString page;
     void Event_Error(int code) override { error = code; }
-    void Event_PageReceived(const QString&, int, const HttpHeaders&, const QString&) override { error = 0; }
+    void Event_PageReceived(const QString&, int, const HttpHeaders&, const QString& body) override {
+      error = 0;
+      page = body;
+    }
   } get;
   server.on("/version/Datovane.ver", reply);
   get.Get(HTTPSocket::ServerUrl("/version/Datovane.ver"));
   QTRY_VERIFY(get.error.has_value());
   QCOMPARE(socket.ErrorCode(), *get.error);
-  QCOMPARE(socket.HTTPStatusCode(), 0);
+  QCOMPARE(socket.HTTPStatusCode(), get.HTTPStatusCode());
+  if (*get.error == 0) QCOMPARE(answer, get.page);
 }
 
 QTEST_GUILESS_MAIN(TestReportingFeedback)
