@@ -638,8 +638,8 @@ private slots:
     const PressClock clock;
     const QStringList paths =
         QuickRunFiles(mDir.filePath(QString("double%1").arg(++mSerial)), true);
-    // The clicks come one a turn of the event loop while the run works; once it has stopped,
-    // the rest come all the same.
+    // The clicks up to the one that should cancel come one a turn of the event loop while the
+    // run works; the rest come once it has stopped, as they would 250 ms apart.
     int clicked = 0;
     bool cancelledThen = false;
     auto click = [&] {
@@ -651,7 +651,7 @@ private slots:
     QTimer watch;
     watch.setInterval(0);
     connect(&watch, &QTimer::timeout, this, [&] {
-      if (clicked < clicks && Changed(paths[5])) click();
+      if (clicked < (cancelAt > 0 ? cancelAt : clicks) && Changed(paths[5])) click();
     });
     Worker::SetSliceMilliseconds(0);
     watch.start();
@@ -659,7 +659,7 @@ private slots:
     QVERIFY(w->threadChangeDate.IsRunning());
     WaitForRun();
     watch.stop();
-    QVERIFY(clicked > 0);
+    QCOMPARE(clicked, cancelAt > 0 ? cancelAt : clicks);
     while (clicked < clicks) {
       click();
       QVERIFY(!w->threadChangeDate.IsRunning());
