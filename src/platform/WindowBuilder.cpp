@@ -65,8 +65,15 @@ private:
 // A key held down repeats; a button takes only its first press. Return, Enter and Escape
 // repeated at a button or at a window (where a dialog's default and escape buttons and our
 // default-button filter answer them) are dropped: otherwise a held Return starts a run and then
-// cancels it, or answers the box that the first press brought up. A button already ignores a
-// repeated Space and clicks only when it is let go.
+// cancels it, or answers the box that the first press brought up. Their shortcut overrides are
+// taken here too, so that no shortcut (Escape's included) is matched by a repeat. A repeated
+// Space is dropped at a button, which then clicks only once.
+//
+// Qt flags a repeat only when X11 has queued its press by the time the release before it is
+// handled, which a loaded machine often has not. X11 sends a held key as a release and a press
+// with one timestamp, and no person lets go of a key and presses it again within the same
+// millisecond, so such a press is a repeat whatever its flag says. Events that a program makes
+// without a time (0) are never taken for one.
 class HeldKeyFilter : public QObject {
 public:
   static constexpr auto kName = "dvHeldKeyFilter";
@@ -75,16 +82,40 @@ public:
     app->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::KeyRelease)
+      return false;
     auto* ke = static_cast<QKeyEvent*>(event);
-    if (!ke->isAutoRepeat()) return false;
-    switch (ke->key()) {
-      case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Escape: break;
-      default: return false;
+    // A release and the press it pairs with may each reach several receivers on their way up.
+    if (type == QEvent::KeyRelease) {
+      mRelease = {ke->key(), ke->timestamp()};
+      return false;
     }
+    const bool repeat = ke->isAutoRepeat() ||
+                        (ke->timestamp() != 0 && ke->key() == mRelease.key &&
+                         ke->timestamp() == mRelease.timestamp);
+    if (!repeat) return false;
     const auto* widget = qobject_cast<QWidget*>(watched);
-    return widget && (widget->isWindow() || qobject_cast<const QAbstractButton*>(widget));
+    switch (ke->key()) {
+      case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Escape:
+        if (type == QEvent::ShortcutOverride) {
+          ke->accept();  // delivered as a key press instead, and dropped below on its way up
+          return true;
+        }
+        return widget && (widget->isWindow() || qobject_cast<const QAbstractButton*>(widget));
+      case Qt::Key_Space:
+        return type == QEvent::KeyPress && qobject_cast<const QAbstractButton*>(widget);
+      default:
+        return false;
+    }
   }
+
+private:
+  struct Release {
+    int key = 0;
+    quint64 timestamp = 0;
+  };
+  Release mRelease;
 };
 
 void IgnoreHeldKeys() {
@@ -97,7 +128,7 @@ void IgnoreHeldKeys() {
 QShortcut* MakeEscapeShortcut(QWidget* window, QAbstractButton* button) {
   auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), window);
   esc->setContext(Qt::WindowShortcut);
-  esc->setAutoRepeat(false);  // a held Escape presses once
+  esc->setAutoRepeat(false);  // a held Escape presses once (unflagged repeats: HeldKeyFilter)
   QObject::connect(esc, &QShortcut::activated, button, [button] {
     if (button->isEnabled() && button->isVisible()) button->click();
   });

@@ -30,7 +30,9 @@
 // a parent, parents in the order of their own tab index). On resize a control locked to two
 // opposite edges of its parent stretches; locked to the far edge only, it moves.
 // A default button takes Return and Enter, a cancel button Escape. Once a window has been
-// built, no key held down presses a button by its repeats, in any window or box of the program.
+// built, a key held down presses a button once, in any window or box of the program: its
+// repeats press nothing, whether Qt flags them or they come as X11 sends a held key, a release
+// and a press with one timestamp.
 #include <QList>
 #include <QMap>
 #include <QString>

@@ -25,12 +25,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <cerrno>
 #include <functional>
@@ -60,7 +62,12 @@ bool ReadOrRunToEnd(winMain* w, bool read, const QString& folder) {
 }
 }  // namespace
 
+// How a key is held: Qt's repeats, flagged; X11's release and press with one timestamp, unflagged,
+// or the same without a timestamp; or the key let go and pressed again a millisecond later.
+enum class Held { Flagged, Pairs, UntimedPairs, PressedAgain };
+
 Q_DECLARE_METATYPE(Wall)
+Q_DECLARE_METATYPE(Held)
 Q_DECLARE_METATYPE(RunKind)
 Q_DECLARE_METATYPE(DateTimeMode)
 
@@ -141,6 +148,8 @@ class TestMainwindowRun : public QObject {
       App::instance()->Pref_ShowWarning = false;
     }
     void Advance(int ms) const { sMicros += qint64(ms) * 1000; }
+    // A key event's timestamp, as a window system gives it.
+    ulong Milliseconds() const { return ulong(sMicros / 1000); }
 
   private:
     static inline qint64 sMicros = 1'000'000'000'000;
@@ -672,36 +681,70 @@ private slots:
   // A key held down presses a button once: its repeats (the first 660 ms after the press, then
   // one every 40 ms, as X sends them by default) press nothing, whether they reach Go, the
   // window's default-button handling, the Escape shortcut or a box the first press brought up.
+  // They come flagged, or as X11 sends them when Qt has not seen the press behind the release:
+  // a release and a press with one timestamp, and no flag. Two real presses stay two presses.
   void heldKeysPressOnce_data() {
     QTest::addColumn<int>("key");
-    QTest::addColumn<QString>("where");
-    QTest::newRow("Return on a focused Go during a run") << int(Qt::Key_Return) << "go";
-    QTest::newRow("Return in the window during a run") << int(Qt::Key_Return) << "window";
-    QTest::newRow("Escape from just after Go") << int(Qt::Key_Escape) << "window";
-    QTest::newRow("Return on the Caution box") << int(Qt::Key_Return) << "box";
+    QTest::addColumn<QString>("where");  // go, window, box; end: held on past the run it cancelled
+    QTest::addColumn<Held>("held");
+    QTest::addColumn<bool>("cancels");   // what comes after the first press cancels the run
+    const int ret = Qt::Key_Return, esc = Qt::Key_Escape;
+    QTest::newRow("Return on a focused Go during a run") << ret << "go" << Held::Flagged << false;
+    QTest::newRow("Return in the window during a run") << ret << "window" << Held::Flagged << false;
+    QTest::newRow("Escape from just after Go") << esc << "window" << Held::Flagged << false;
+    QTest::newRow("Return on the Caution box") << ret << "box" << Held::Flagged << false;
     // The box came up from a click while Escape was held: only repeats reach it.
-    QTest::newRow("Escape on the Caution box") << int(Qt::Key_Escape) << "box";
+    QTest::newRow("Escape on the Caution box") << esc << "box" << Held::Flagged << false;
+
+    QTest::newRow("X11: Return on a focused Go during a run") << ret << "go" << Held::Pairs << false;
+    QTest::newRow("X11: Return held on past the run it cancelled") << ret << "end" << Held::Pairs
+                                                                  << true;
+    QTest::newRow("X11: keypad Enter in the window during a run")
+        << int(Qt::Key_Enter) << "window" << Held::Pairs << false;
+    QTest::newRow("X11: Escape from just after Go") << esc << "window" << Held::Pairs << false;
+    QTest::newRow("X11: Space on Go") << int(Qt::Key_Space) << "go" << Held::Pairs << false;
+    QTest::newRow("X11: Return on the Caution box") << ret << "box" << Held::Pairs << false;
+    QTest::newRow("X11: Escape on the Caution box") << esc << "box" << Held::Pairs << false;
+
+    QTest::newRow("Return let go and pressed again 1 ms later") << ret << "window"
+                                                                << Held::PressedAgain << true;
+    QTest::newRow("pairs without a timestamp") << ret << "window" << Held::UntimedPairs << true;
   }
   void heldKeysPressOnce() {
     QFETCH(int, key);
     QFETCH(QString, where);
+    QFETCH(Held, held);
+    QFETCH(bool, cancels);
     const PressClock clock;
     const QStringList paths =
         QuickRunFiles(mDir.filePath(QString("held%1").arg(++mSerial)), true);
     // Through the window system, as a keyboard sends them: the focus window's shortcuts first,
     // then its focus widget and up to the window.
-    auto send = [&](int k, bool press, bool repeat) {
-      // Between a box closing and the main window's activation no window has the focus.
+    auto send = [&](int k, QEvent::Type type, bool flagged = false) {
+      // The focus moves first, as the window system tells of it before the key. Between a box
+      // closing and the main window's activation no window has the focus.
+      QWindowSystemInterface::flushWindowSystemEvents();
       QWindow* window = QGuiApplication::focusWindow();
       if (!window) window = w->windowHandle();
-      QTest::simulateEvent(window, press, k, Qt::NoModifier, k == Qt::Key_Escape ? "\x1b" : "\r",
-                           repeat);
+      const ulong time = held == Held::UntimedPairs ? 0 : clock.Milliseconds();
+      const auto mods = k == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+      const QString text = k == Qt::Key_Escape ? "\x1b" : k == Qt::Key_Space ? " " : "\r";
+      QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+          window, time, type, k, mods, text, flagged);
+      QCoreApplication::processEvents();
     };
     int repeats = 0;
     auto repeat = [&] {
       clock.Advance(repeats++ == 0 ? 660 : 40);
-      send(key, true, true);
+      if (held != Held::Flagged) send(key, QEvent::KeyRelease);
+      if (held == Held::PressedAgain) clock.Advance(1);
+      send(key, QEvent::KeyPress, held == Held::Flagged);
     };
+    const int count = held == Held::PressedAgain ? 1 : 20;
+    int clicks = 0;
+    const QMetaObject::Connection counting =
+        connect(w->pbGo, &QPushButton::clicked, this, [&] { ++clicks; });
+    const auto disconnect = qScopeGuard([&] { QObject::disconnect(counting); });
     if (where == "go") w->pbGo->setFocus();
     else w->setFocus();
 
@@ -712,11 +755,16 @@ private slots:
         const QPointer<QWidget> box = QApplication::activeModalWidget();
         QVERIFY(box);
         QVERIFY(QTest::qWaitForWindowActive(box));
-        while (repeats < 10 && box && box->isVisible()) repeat();
+        while (repeats < count && box && box->isVisible()) repeat();
         stayed = box && box->isVisible();
-        if (stayed) send(key, true, false);  // a new press answers it: Cancel either way
+        if (!stayed) return;
+        // Let go, then a new press answers it: Cancel either way.
+        clock.Advance(20);
+        send(key, QEvent::KeyRelease);
+        clock.Advance(200);
+        send(key, QEvent::KeyPress);
       });
-      if (key == Qt::Key_Return) send(key, true, false);
+      if (key == Qt::Key_Return) send(key, QEvent::KeyPress);
       else w->pbGo->click();
       QVERIFY(stayed);
       QVERIFY(!QApplication::activeModalWidget());
@@ -727,24 +775,56 @@ private slots:
 
     QTimer watch;
     watch.setInterval(0);
+    bool cancelPressed = false;
     connect(&watch, &QTimer::timeout, this, [&] {
-      if (repeats < 12 && Changed(paths[5])) repeat();
+      if (!Changed(paths[5])) return;
+      if (where == "end") {
+        // A press long after the click on Go cancels; the key stays down past the run's end.
+        if (!cancelPressed) {
+          clock.Advance(500);
+          send(key, QEvent::KeyPress);
+          cancelPressed = true;
+        }
+      } else if (repeats < count) {
+        repeat();
+      }
     });
     Worker::SetSliceMilliseconds(0);
     watch.start();
-    // Escape's first press comes too soon after Go to cancel; its repeats come later.
-    if (key == Qt::Key_Escape) {
-      send(Qt::Key_Return, true, false);
-      clock.Advance(100);
+    int pressed = 1;
+    if (where == "end") {
+      w->pbGo->click();
+    } else {
+      // Escape's first press comes too soon after Go to cancel; its repeats come later.
+      if (key == Qt::Key_Escape) {
+        send(Qt::Key_Return, QEvent::KeyPress);
+        clock.Advance(100);
+        ++pressed;
+      }
+      send(key, QEvent::KeyPress);
+      // Space clicks when it is let go: the release of the first pair starts the run.
+      if (key == Qt::Key_Space) repeat();
     }
-    send(key, true, false);
     QVERIFY(w->threadChangeDate.IsRunning());
     WaitForRun();
     watch.stop();
-    send(key, false, false);
-    QCOMPARE(repeats, 12);
-    QVERIFY(!w->Cancel);
-    QVERIFY(Changed(paths.last()));
+    if (where == "end") {
+      QVERIFY(cancelPressed);
+      ++pressed;
+      QCOMPARE(QApplication::focusWidget(), w->lFiles);
+      while (repeats < count) {
+        repeat();
+        QVERIFY(!w->threadChangeDate.IsRunning());
+      }
+    }
+    clock.Advance(30);
+    send(key, QEvent::KeyRelease);
+    // A run that one of them cancelled may end before all have come.
+    QVERIFY(repeats > 0);
+    if (!cancels || where == "end") QCOMPARE(repeats, count);
+    QCOMPARE(w->Cancel, cancels);
+    QCOMPARE(Changed(paths.last()), !cancels);
+    if (!cancels || where == "end") QCOMPARE(clicks, pressed);
   }
 
   // The rows a run selects stay one block of the selection however often the list is brought
