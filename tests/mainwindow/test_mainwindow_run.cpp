@@ -25,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
@@ -742,9 +741,8 @@ private slots:
     };
     const int count = held == Held::PressedAgain ? 1 : 20;
     int clicks = 0;
-    const QMetaObject::Connection counting =
-        connect(w->pbGo, &QPushButton::clicked, this, [&] { ++clicks; });
-    const auto disconnect = qScopeGuard([&] { QObject::disconnect(counting); });
+    const QObject counting;  // the count ends with this test
+    connect(w->pbGo, &QPushButton::clicked, &counting, [&] { ++clicks; });
     if (where == "go") w->pbGo->setFocus();
     else w->setFocus();
 
