@@ -128,7 +128,7 @@ void IgnoreHeldKeys() {
 QShortcut* MakeEscapeShortcut(QWidget* window, QAbstractButton* button) {
   auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), window);
   esc->setContext(Qt::WindowShortcut);
-  esc->setAutoRepeat(false);  // a held Escape presses once (unflagged repeats: HeldKeyFilter)
+  IgnoreHeldKeys();  // a held Escape presses once: no repeat, flagged or not, reaches a shortcut
   QObject::connect(esc, &QShortcut::activated, button, [button] {
     if (button->isEnabled() && button->isVisible()) button->click();
   });
